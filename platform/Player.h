@@ -1,0 +1,37 @@
+// The module player: 4-channel ProTracker modules over libopenmpt, standing in for
+// the DOS player that took over the timer interrupt. The show's thread calls the four
+// player operations; the sound comes out through PlayerRender, which the back end
+// calls from its audio side (the SDL callback, or the headless lockstep).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Memory that DOS has left for the module (header + patterns in one block, one block a
+// non-empty sample, each rounded up to 16 bytes).
+constexpr size_t PlayerPoolBytes = 300000;
+constexpr int PlayerSampleRate = 48000;
+constexpr size_t PlayerMaxNameLength = 52;
+
+enum : uint16_t {
+  PlayerOk = 0,
+  PlayerDamaged = 1,         // cannot be opened or read, not a 4-channel module, ends early
+  PlayerAlreadyPlaying = 2,
+  PlayerOutOfMemory = 4,
+};
+
+void InitPlayer();
+// Reads the module from byte 0 of the named (DOS) file and starts it; result as above.
+// rate, effectOption and endMode are taken as the DOS player took them; the host has one
+// output, so device is accepted and ignored. Writes a `module NAME RESULT` trace line.
+void PlayModule(uint16_t& result, uint16_t device, uint16_t rate, uint16_t effectOption,
+                uint16_t endMode, const char* fileName);
+// Only the low 8 bits of each count. Writes a `volume A B C D` trace line.
+void SetMusicVolume(uint16_t volume1, uint16_t volume2, uint16_t volume3, uint16_t volume4);
+// Ends the sound and frees the module; nothing when idle. Writes `stop` when it stopped one.
+void StopPlayer();
+bool PlayerPlaying();
+
+// The audio side: fills frames stereo frames (interleaved left, right) at 48 kHz with
+// what is playing, silence when nothing is. Never waits on the show's thread.
+void PlayerRender(int16_t* stereo, size_t frames);

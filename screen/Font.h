@@ -1,0 +1,17 @@
+// The bitmap font and text drawing.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+struct Font {
+  uint8_t FirstChar;
+  uint8_t LastChar;
+  uint8_t Width;
+  uint8_t Height;
+  uint8_t* Glyphs;   // column by column: byte k * Height + r is column k, row r
+};
+
+void LoadFont(Font& font, std::string_view name);
+void FreeFont(Font& font);
+void DrawText(int16_t x, int16_t y, std::string_view text, Font font, bool opaque, uint8_t colour);
