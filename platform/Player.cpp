@@ -1,20 +1,253 @@
-// The module player (first cut: accepts nothing, plays silence).
+// The module player over libopenmpt.
+//
+// Loading happens on the show's thread: the module is read from the start of the file
+// (header, patterns, samples and nothing behind them), checked against the pool that
+// stands for what DOS had left, and handed to the library. Playing happens on the audio
+// side, in PlayerRender.
+//
+// Hand-over between the two sides. A libopenmpt module may only be used by one thread
+// at a time, and the show's thread must never wait for the audio side, so there is no
+// lock: the one shared word is Slot, which holds
+//   nullptr    nothing plays;
+//   a Song*    a song plays and nobody is using it right now;
+//   Rendering  the audio side has taken the song out and is rendering it.
+// Only the audio side ever stores Rendering, and only by a compare-exchange from a real
+// Song*, so it owns the song exclusively while the slot says Rendering. After the
+// render it puts the song back with a compare-exchange from Rendering; that fails only
+// when StopPlayer has emptied the slot in the meantime (a later PlayModule may even have
+// put a new song there), and then the stopped song belongs to the audio side alone,
+// which destroys it. StopPlayer empties the slot with one exchange: when it gets a real
+// Song* back, no render holds it (and none can take it any more), so the show's thread
+// destroys it at once; when it gets Rendering, the render under way destroys it. Either
+// way exactly one side frees a song, and only after the last use of it.
+//
+// The channel volumes are four atomic bytes: the show's thread stores them, the audio
+// side reads them before each render and passes changes to the module it holds.
 #include "platform/Player.h"
 
+#include <libopenmpt/libopenmpt.h>
+#include <libopenmpt/libopenmpt_ext.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <vector>
+
+#include "platform/DosFiles.h"
+#include "platform/Trace.h"
+
+namespace {
+
+constexpr size_t HeaderBytes = 1084;
+constexpr size_t PatternBytes = 1024;
+constexpr int Instruments = 31;
+constexpr int Channels = 4;
+constexpr size_t PoolBlockAlign = 16;
+
+struct Song {
+  openmpt_module_ext* Ext = nullptr;
+  openmpt_module* Module = nullptr;
+  openmpt_module_ext_interface_interactive Interactive{};
+  int Applied[Channels] = {-1, -1, -1, -1};   // channel volumes the module has now
+};
+
+Song RenderingMarker;
+Song* const Rendering = &RenderingMarker;
+
+std::atomic<Song*> Slot{nullptr};
+std::atomic<uint8_t> ChannelVolume[Channels] = {255, 255, 255, 255};
+
+// Show's thread only.
+size_t PoolUsed = 0;
+std::string LoadLog;
+thread_local std::string* CollectLog = nullptr;
+
+void DestroySong(Song* song) {
+  if (song->Ext != nullptr) openmpt_module_ext_destroy(song->Ext);
+  delete song;
+}
+
+// The library may also log while rendering; only what it says on a loading thread is
+// kept, so the audio side never touches the log.
+void CollectMessage(const char* message, void*) {
+  if (CollectLog != nullptr && message != nullptr) {
+    CollectLog->append(message);
+    CollectLog->push_back('\n');
+  }
+}
+
+size_t PoolBlock(size_t bytes) { return (bytes + PoolBlockAlign - 1) / PoolBlockAlign * PoolBlockAlign; }
+
+// Reads exactly count bytes; false when the file ends first or the read fails.
+bool ReadExactly(uint16_t handle, uint8_t* destination, size_t count) {
+  while (count > 0) {
+    uint16_t chunk = static_cast<uint16_t>(std::min<size_t>(count, 0x8000));
+    uint16_t got = 0;
+    if (DosRead(handle, destination, chunk, got) != 0 || got != chunk) return false;
+    destination += chunk;
+    count -= chunk;
+  }
+  return true;
+}
+
+bool FourChannelSignature(const uint8_t* signature) {
+  static const char* const accepted[] = {"M.K.", "M!K!", "FLT4", "4CHN"};
+  for (const char* s : accepted)
+    if (std::memcmp(signature, s, 4) == 0) return true;
+  return false;
+}
+
+// Reads the module into bytes; the result code of the load (0 when it is all there).
+uint16_t ReadModule(const char* fileName, std::vector<uint8_t>& bytes, size_t& poolNeeded) {
+  if (fileName == nullptr || std::strlen(fileName) > PlayerMaxNameLength) return PlayerDamaged;
+  uint16_t handle = 0xFFFF;
+  if (DosOpen(fileName, 0, handle) != 0) return PlayerDamaged;
+
+  uint16_t result = PlayerOk;
+  bytes.assign(HeaderBytes, 0);
+  poolNeeded = 0;
+  if (!ReadExactly(handle, bytes.data(), HeaderBytes) || !FourChannelSignature(&bytes[1080])) {
+    result = PlayerDamaged;
+  } else {
+    uint8_t highest = *std::max_element(bytes.begin() + 952, bytes.begin() + 1080);
+    size_t sampleBytes[Instruments];
+    for (int i = 0; i < Instruments; i++) {
+      const uint8_t* record = &bytes[20 + 30 * static_cast<size_t>(i)];
+      sampleBytes[i] = (static_cast<size_t>(record[22]) << 8 | record[23]) * 2;
+    }
+    // One block for header and patterns, then one a non-empty sample, as DOS gave them.
+    size_t headerBlock = HeaderBytes + (static_cast<size_t>(highest) + 1) * PatternBytes;
+    poolNeeded = PoolBlock(headerBlock);
+    if (poolNeeded > PlayerPoolBytes) {
+      result = PlayerOutOfMemory;
+    } else {
+      bytes.resize(headerBlock);
+      if (!ReadExactly(handle, &bytes[HeaderBytes], headerBlock - HeaderBytes)) result = PlayerDamaged;
+    }
+    for (int i = 0; i < Instruments && result == PlayerOk; i++) {
+      if (sampleBytes[i] == 0) continue;
+      poolNeeded += PoolBlock(sampleBytes[i]);
+      if (poolNeeded > PlayerPoolBytes) {
+        result = PlayerOutOfMemory;
+        break;
+      }
+      size_t at = bytes.size();
+      bytes.resize(at + sampleBytes[i]);
+      if (!ReadExactly(handle, &bytes[at], sampleBytes[i])) result = PlayerDamaged;
+    }
+  }
+  DosClose(handle);
+  if (result != PlayerOk) {
+    bytes.clear();
+    bytes.shrink_to_fit();
+  }
+  return result;
+}
+
+Song* CreateSong(const std::vector<uint8_t>& bytes, uint16_t endMode) {
+  LoadLog.clear();
+  CollectLog = &LoadLog;
+  int error = 0;
+  const char* errorMessage = nullptr;
+  openmpt_module_ext* ext =
+      openmpt_module_ext_create_from_memory(bytes.data(), bytes.size(), CollectMessage, nullptr,
+                                            openmpt_error_func_store, nullptr, &error, &errorMessage, nullptr);
+  CollectLog = nullptr;
+  if (errorMessage != nullptr) {
+    LoadLog.append(errorMessage);
+    LoadLog.push_back('\n');
+    openmpt_free_string(errorMessage);
+  }
+  if (ext == nullptr) return nullptr;
+  Song* song = new Song;
+  song->Ext = ext;
+  song->Module = openmpt_module_ext_get_module(ext);
+  if (openmpt_module_ext_get_interface(ext, LIBOPENMPT_EXT_C_INTERFACE_INTERACTIVE, &song->Interactive,
+                                       sizeof song->Interactive) == 0) {
+    DestroySong(song);
+    return nullptr;
+  }
+  // End mode 4 goes on at position 0 for as long as the song plays; any other mode
+  // ends it at the end of the song.
+  openmpt_module_set_repeat_count(song->Module, endMode == 4 ? -1 : 0);
+  return song;
+}
+
+// Audio side: bring the module's channel volumes up to the latest the show set. The
+// library keeps a channel volume in 64 steps; a count of v gives v / 256 of full, as
+// 64ths rounded down.
+void ApplyVolumes(Song* song) {
+  for (int channel = 0; channel < Channels; channel++) {
+    int volume = ChannelVolume[channel].load(std::memory_order_relaxed);
+    if (volume == song->Applied[channel]) continue;
+    song->Interactive.set_channel_volume(song->Ext, channel, static_cast<double>(volume / 4) / 64.0);
+    song->Applied[channel] = volume;
+  }
+}
+
+}  // namespace
 
 void InitPlayer() {}
 
-void PlayModule(uint16_t& result, uint16_t, uint16_t, uint16_t, uint16_t, const char*) {
-  result = PlayerDamaged;
+void PlayModule(uint16_t& result, uint16_t, uint16_t, uint16_t, uint16_t endMode, const char* fileName) {
+  const char* traceName = fileName != nullptr ? fileName : "";
+  if (Slot.load(std::memory_order_acquire) != nullptr) {
+    result = PlayerAlreadyPlaying;
+    TraceEvent("module %s %u", traceName, static_cast<unsigned>(result));
+    return;
+  }
+  std::vector<uint8_t> bytes;
+  size_t poolNeeded = 0;
+  result = ReadModule(fileName, bytes, poolNeeded);
+  Song* song = nullptr;
+  if (result == PlayerOk) {
+    song = CreateSong(bytes, endMode);
+    if (song == nullptr) result = PlayerDamaged;
+  }
+  if (song != nullptr) {
+    for (auto& volume : ChannelVolume) volume.store(255, std::memory_order_relaxed);
+    PoolUsed = poolNeeded;
+    Slot.store(song, std::memory_order_release);
+  }
+  TraceEvent("module %s %u", traceName, static_cast<unsigned>(result));
 }
 
-void SetMusicVolume(uint16_t, uint16_t, uint16_t, uint16_t) {}
+void SetMusicVolume(uint16_t volume1, uint16_t volume2, uint16_t volume3, uint16_t volume4) {
+  const uint16_t volumes[Channels] = {volume1, volume2, volume3, volume4};
+  for (int channel = 0; channel < Channels; channel++)
+    ChannelVolume[channel].store(static_cast<uint8_t>(volumes[channel] & 0xFF), std::memory_order_relaxed);
+  TraceEvent("volume %u %u %u %u", volume1 & 0xFFu, volume2 & 0xFFu, volume3 & 0xFFu, volume4 & 0xFFu);
+}
 
-void StopPlayer() {}
+void StopPlayer() {
+  Song* previous = Slot.exchange(nullptr, std::memory_order_acq_rel);
+  if (previous == nullptr) return;
+  if (previous != Rendering) DestroySong(previous);
+  PoolUsed = 0;
+  TraceEvent("stop");
+}
 
-bool PlayerPlaying() { return false; }
+bool PlayerPlaying() { return Slot.load(std::memory_order_acquire) != nullptr; }
 
 void PlayerRender(int16_t* stereo, size_t frames) {
-  std::memset(stereo, 0, frames * 2 * sizeof(int16_t));
+  size_t done = 0;
+  Song* song = Slot.load(std::memory_order_acquire);
+  if (song != nullptr && song != Rendering &&
+      Slot.compare_exchange_strong(song, Rendering, std::memory_order_acq_rel, std::memory_order_relaxed)) {
+    ApplyVolumes(song);
+    while (done < frames) {
+      size_t got = openmpt_module_read_interleaved_stereo(song->Module, PlayerSampleRate, frames - done,
+                                                          stereo + 2 * done);
+      if (got == 0) break;
+      done += got;
+    }
+    Song* expected = Rendering;
+    if (!Slot.compare_exchange_strong(expected, song, std::memory_order_acq_rel, std::memory_order_relaxed))
+      DestroySong(song);   // stopped while we rendered: ours alone now
+  }
+  if (done < frames) std::memset(stereo + 2 * done, 0, (frames - done) * 2 * sizeof(int16_t));
 }
+
+size_t PlayerPoolBytesUsed() { return PoolUsed; }
+
+const std::string& PlayerLoadLog() { return LoadLog; }

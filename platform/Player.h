@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Memory that DOS has left for the module (header + patterns in one block, one block a
 // non-empty sample, each rounded up to 16 bytes).
@@ -35,3 +36,8 @@ bool PlayerPlaying();
 // The audio side: fills frames stereo frames (interleaved left, right) at 48 kHz with
 // what is playing, silence when nothing is. Never waits on the show's thread.
 void PlayerRender(int16_t* stereo, size_t frames);
+
+// Bytes of the pool the playing module holds (0 when idle).
+size_t PlayerPoolBytesUsed();
+// What the library said while loading the last module, one message a line (tests).
+const std::string& PlayerLoadLog();
