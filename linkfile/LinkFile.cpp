@@ -1,12 +1,152 @@
+// Link files are read from their end: the last two bytes count the 20-byte entries
+// that precede them, and each entry tells how far before the end its datafile starts.
+// Nothing is cached; every call finds its way afresh from the name and the size.
 #include "linkfile/LinkFile.h"
+
+#include <cstring>
+
+#include "linkfile/FileAccess.h"
+#include "platform/Pc.h"
 
 std::string LinkFileName;
 
-int16_t OpenDatafile(uint16_t& handle, std::string_view, std::string_view) { handle = 0xFFFF; return 2; }
-int32_t DatafileSize(std::string_view, std::string_view) { return -1; }
-int32_t DatafileOffset(std::string_view, std::string_view) { return 0; }
-uint16_t LinkEntryCount(std::string_view) { return 0; }
-std::string LinkEntryName(std::string_view, uint16_t) { return {}; }
-int32_t LinkEntryOffset(std::string_view, uint16_t) { return 0; }
-int32_t LinkEntrySize(std::string_view, uint16_t) { return 0; }
-std::string UpperString(std::string_view text) { return std::string(text); }
+namespace {
+
+constexpr uint16_t EntryBytes = 20;
+constexpr uint16_t NameBytes = 12;
+constexpr int32_t NotFound = -1;
+
+// The name of a 12-byte field: its bytes up to the first zero.
+std::string FieldName(const uint8_t* field) {
+  size_t length = 0;
+  while (length < NameBytes && field[length] != 0) ++length;
+  return std::string(reinterpret_cast<const char*>(field), length);
+}
+
+int32_t LittleEndian32(const uint8_t* bytes) {
+  return static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+                              static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
+}
+
+// 32-bit positions wrap as the 32-bit registers did.
+int32_t Wrap(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
+
+// The directory's first byte. 20 x N is a 16-bit product.
+int32_t DirectoryStart(int32_t fileSize, uint16_t count) {
+  auto span = static_cast<uint16_t>(EntryBytes * count);
+  return Wrap(static_cast<int64_t>(fileSize) - 2 - span);
+}
+
+// Where entry number `entry` (from 1) begins; 20 x (i - 1) is a 16-bit product too.
+int32_t EntryStart(std::string_view linkFile, uint16_t entry) {
+  int32_t size = FileSize(linkFile);
+  uint16_t count = LinkEntryCount(linkFile);
+  auto step = static_cast<uint16_t>(EntryBytes * static_cast<uint16_t>(entry - 1));
+  return Wrap(static_cast<int64_t>(DirectoryStart(size, count)) + step);
+}
+
+// Opens, reads `count` bytes at `position` and closes, looking at none of the results:
+// bytes that could not be read stay 0.
+void ReadAt(std::string_view linkFile, int32_t position, uint8_t* destination, uint16_t count) {
+  std::memset(destination, 0, count);
+  uint16_t handle = NoHandle;
+  OpenFile(handle, linkFile);
+  SeekFile(handle, position);
+  ReadFile(handle, destination, count);
+  CloseFile(handle);
+}
+
+[[noreturn]] void NotInLinkFile(const std::string& wanted, std::string_view linkFile) {
+  std::string line = "Datafile " + wanted + " not found in linkfile ";
+  line.append(linkFile);
+  DosWriteLine(line.data(), line.size());
+  // A missing datafile is a failure, and the exit code says so.
+  Halt(1);
+}
+
+// The last entry of that name wins.
+int32_t FindEntry(std::string_view linkFile, std::string_view name) {
+  std::string wanted = UpperString(name);
+  int32_t found = NotFound;
+  uint16_t count = LinkEntryCount(linkFile);
+  for (uint32_t entry = 1; entry <= count; ++entry)
+    if (LinkEntryName(linkFile, static_cast<uint16_t>(entry)) == wanted) found = static_cast<int32_t>(entry);
+  if (found == NotFound) NotInLinkFile(wanted, linkFile);
+  return found;
+}
+
+}  // namespace
+
+int16_t OpenDatafile(uint16_t& handle, std::string_view linkFile, std::string_view name) {
+  std::string wanted = UpperString(name);
+  int32_t found = NotFound;
+  int32_t size = FileSize(linkFile);
+  int16_t code = OpenFile(handle, linkFile);
+  if (code != 0) {
+    std::string line = "Error when opening linkfile: ";
+    line.append(ErrorText(code));
+    DosWriteLine(line.data(), line.size());
+    Halt(1);
+  }
+  uint8_t countBytes[2] = {0, 0};
+  SeekFile(handle, Wrap(static_cast<int64_t>(size) - 2));
+  ReadFile(handle, countBytes, 2);
+  auto count = static_cast<uint16_t>(countBytes[0] | countBytes[1] << 8);
+  int32_t directory = DirectoryStart(size, count);
+  SeekFile(handle, directory);
+  for (uint32_t entry = 1; entry <= count; ++entry) {
+    uint8_t field[NameBytes] = {};
+    ReadFile(handle, field, NameBytes);
+    if (FieldName(field) == wanted) found = static_cast<int32_t>(entry);
+    SeekFileRelative(handle, 8);
+  }
+  if (found == NotFound) {
+    CloseFile(handle);
+    NotInLinkFile(wanted, linkFile);
+  }
+  auto step = static_cast<uint16_t>(EntryBytes * static_cast<uint16_t>(found - 1));
+  uint8_t offsetBytes[4] = {0, 0, 0, 0};
+  SeekFile(handle, Wrap(static_cast<int64_t>(directory) + step + 12));
+  ReadFile(handle, offsetBytes, 4);
+  SeekFile(handle, Wrap(static_cast<int64_t>(size) - LittleEndian32(offsetBytes)));
+  return 0;
+}
+
+int32_t DatafileSize(std::string_view linkFile, std::string_view name) {
+  return LinkEntrySize(linkFile, static_cast<uint16_t>(FindEntry(linkFile, name)));
+}
+
+int32_t DatafileOffset(std::string_view linkFile, std::string_view name) {
+  return LinkEntryOffset(linkFile, static_cast<uint16_t>(FindEntry(linkFile, name)));
+}
+
+uint16_t LinkEntryCount(std::string_view linkFile) {
+  uint8_t bytes[2];
+  ReadAt(linkFile, Wrap(static_cast<int64_t>(FileSize(linkFile)) - 2), bytes, 2);
+  return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+std::string LinkEntryName(std::string_view linkFile, uint16_t entry) {
+  uint8_t field[NameBytes];
+  ReadAt(linkFile, EntryStart(linkFile, entry), field, NameBytes);
+  return FieldName(field);
+}
+
+int32_t LinkEntryOffset(std::string_view linkFile, uint16_t entry) {
+  uint8_t bytes[4];
+  ReadAt(linkFile, Wrap(static_cast<int64_t>(EntryStart(linkFile, entry)) + 12), bytes, 4);
+  return LittleEndian32(bytes);
+}
+
+int32_t LinkEntrySize(std::string_view linkFile, uint16_t entry) {
+  uint8_t bytes[4];
+  ReadAt(linkFile, Wrap(static_cast<int64_t>(EntryStart(linkFile, entry)) + 16), bytes, 4);
+  return LittleEndian32(bytes);
+}
+
+std::string UpperString(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return upper;
+}

@@ -1,14 +1,282 @@
+// The DOS file handles over POSIX files. A DOS program sees small handles, 0 to 4 for
+// its standard devices and 5 upwards for its files, and error codes instead of errno.
 #include "platform/DosFiles.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <string>
+#include <vector>
+
 namespace {
-std::string dataDirectory;
+
+// Like FILES=20 in CONFIG.SYS: 20 handles, the first 5 taken by the standard devices.
+constexpr uint16_t FirstFileHandle = 5;
+constexpr uint16_t HandleCount = 20;
+
+struct OpenHandle {
+  int Descriptor = -1;
+  uint8_t Access = 0;   // 0 read, 1 write, 2 read/write
+};
+
+OpenHandle Handles[HandleCount];
+std::string DataDirectory;
+
+constexpr uint16_t FunctionInvalid = 1;
+constexpr uint16_t FileNotFound = 2;
+constexpr uint16_t PathNotFound = 3;
+constexpr uint16_t TooManyOpenFiles = 4;
+constexpr uint16_t AccessDenied = 5;
+constexpr uint16_t HandleInvalid = 6;
+constexpr uint16_t NotEnoughMemory = 8;
+constexpr uint16_t AccessCodeInvalid = 12;
+constexpr uint16_t GeneralFailure = 31;
+// A critical error comes back as 150 plus its number; 2 is "drive not ready".
+constexpr uint16_t DriveNotReady = 152;
+
+uint16_t DosCode(int error) {
+  switch (error) {
+    case ENOENT: return FileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return PathNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+    case ETXTBSY: return AccessDenied;
+    case EBADF: return HandleInvalid;
+    case EMFILE:
+    case ENFILE: return TooManyOpenFiles;
+    case ENOMEM: return NotEnoughMemory;
+    case EIO:
+    case ENXIO:
+    case ENODEV:
+    case ETIMEDOUT: return DriveNotReady;
+    default: return GeneralFailure;
+  }
 }
 
-void DosSetDataDirectory(std::string_view directory) { dataDirectory = directory; }
-const std::string& DosDataDirectory() { return dataDirectory; }
-std::string DosHostPath(std::string_view dosName) { return std::string(dosName); }
-uint16_t DosOpen(const char*, uint8_t, uint16_t& handle) { handle = 0; return 2; }
-uint16_t DosRead(uint16_t, void*, uint16_t, uint16_t& bytesRead) { bytesRead = 0; return 6; }
-uint16_t DosClose(uint16_t) { return 6; }
-uint16_t DosSeek(uint16_t, uint8_t, uint16_t, uint16_t, uint32_t& position) { position = 0; return 6; }
-void DosCloseAll() {}
+bool IsDirectory(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool Exists(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}
+
+char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  return true;
+}
+
+// The entry of directory that matches the DOS name: the exact one when it exists, else
+// the first (in byte order) that differs only in the case of its letters. Empty: none.
+std::string MatchEntry(const std::string& directory, const std::string& name) {
+  std::string exact = directory + "/" + name;
+  if (Exists(exact)) return name;
+  DIR* listing = opendir(directory.c_str());
+  if (listing == nullptr) return {};
+  std::vector<std::string> matches;
+  while (dirent* entry = readdir(listing)) {
+    std::string candidate = entry->d_name;
+    if (candidate != "." && candidate != ".." && SameIgnoringCase(candidate, name))
+      matches.push_back(candidate);
+  }
+  closedir(listing);
+  if (matches.empty()) return {};
+  return *std::min_element(matches.begin(), matches.end());
+}
+
+// Resolves a DOS name to a host path. A relative name stays inside the data directory:
+// ".." may only climb back out of a folder the name itself went into. Returns 0, or 3
+// when a folder on the way is missing.
+uint16_t Resolve(std::string_view dosName, std::string& path) {
+  std::string name(dosName);
+  std::replace(name.begin(), name.end(), '\\', '/');
+  if (!name.empty() && name.front() == '/') {
+    path = name;
+    return 0;
+  }
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find('/', start);
+    if (end == std::string::npos) end = name.size();
+    parts.push_back(name.substr(start, end - start));
+    start = end + 1;
+  }
+  std::string base = DataDirectory.empty() ? std::string(".") : DataDirectory;
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  std::vector<std::string> taken;
+  auto join = [&]() {
+    std::string joined = base;
+    for (const std::string& part : taken) joined += "/" + part;
+    return joined;
+  };
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    bool last = i + 1 == parts.size();
+    if (part.empty()) {
+      if (last) {
+        // "FOLDER\" names no file.
+        path = join() + "/";
+        return parts.size() == 1 ? FileNotFound : PathNotFound;
+      }
+      continue;   // doubled separators, as DOS forgives them
+    }
+    if (part == ".") {
+      if (last) { path = join(); return 0; }
+      continue;
+    }
+    if (part == "..") {
+      if (taken.empty()) {
+        path = join();
+        return PathNotFound;
+      }
+      taken.pop_back();
+      if (last) { path = join(); return 0; }
+      continue;
+    }
+    std::string found = MatchEntry(join(), part);
+    if (last) {
+      taken.push_back(found.empty() ? part : found);
+      path = join();
+      return 0;
+    }
+    if (found.empty() || !IsDirectory(join() + "/" + found)) {
+      taken.push_back(part);
+      path = join();
+      return PathNotFound;
+    }
+    taken.push_back(found);
+  }
+  path = join();
+  return 0;
+}
+
+OpenHandle* Lookup(uint16_t handle) {
+  if (handle < FirstFileHandle || handle >= HandleCount) return nullptr;
+  OpenHandle& slot = Handles[handle];
+  return slot.Descriptor < 0 ? nullptr : &slot;
+}
+
+}  // namespace
+
+void DosSetDataDirectory(std::string_view directory) { DataDirectory = directory; }
+
+const std::string& DosDataDirectory() { return DataDirectory; }
+
+std::string DosHostPath(std::string_view dosName) {
+  std::string path;
+  Resolve(dosName, path);
+  return path;
+}
+
+uint16_t DosOpen(const char* name, uint8_t access, uint16_t& handle) {
+  uint8_t mode = access & 0x07;
+  if (mode > 2) return AccessCodeInvalid;
+  if (name == nullptr || name[0] == '\0') return FileNotFound;
+  uint16_t free = FirstFileHandle;
+  while (free < HandleCount && Handles[free].Descriptor >= 0) ++free;
+  if (free == HandleCount) return TooManyOpenFiles;
+
+  std::string path;
+  if (uint16_t code = Resolve(name, path)) return code;
+
+  int flags = (mode == 0 ? O_RDONLY : mode == 1 ? O_WRONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  int descriptor = open(path.c_str(), flags);
+  if (descriptor < 0) {
+    int error = errno;
+    if (error == ENOENT) {
+      // DOS tells a missing folder on the way from a missing file.
+      size_t slash = path.find_last_of('/');
+      if (slash != std::string::npos && slash > 0 && !IsDirectory(path.substr(0, slash)))
+        return PathNotFound;
+    }
+    return DosCode(error);
+  }
+  // Only plain files are files here: a folder, a pipe or a device is not opened (a pipe
+  // or a terminal could make a read wait for ever).
+  struct stat info;
+  if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(descriptor);
+    return AccessDenied;
+  }
+  fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+  Handles[free].Descriptor = descriptor;
+  Handles[free].Access = mode;
+  handle = free;
+  return 0;
+}
+
+uint16_t DosRead(uint16_t handle, void* destination, uint16_t count, uint16_t& bytesRead) {
+  bytesRead = 0;
+  OpenHandle* slot = Lookup(handle);
+  if (slot == nullptr) return HandleInvalid;
+  if (slot->Access == 1) return AccessDenied;
+  auto* bytes = static_cast<uint8_t*>(destination);
+  size_t done = 0;
+  while (done < count) {
+    ssize_t got = read(slot->Descriptor, bytes + done, count - done);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      bytesRead = static_cast<uint16_t>(done);
+      return DosCode(errno);
+    }
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  bytesRead = static_cast<uint16_t>(done);
+  return 0;
+}
+
+uint16_t DosClose(uint16_t handle) {
+  OpenHandle* slot = Lookup(handle);
+  if (slot == nullptr) return HandleInvalid;
+  int result = close(slot->Descriptor);
+  int error = errno;
+  slot->Descriptor = -1;
+  slot->Access = 0;
+  // The handle is gone either way; only a device fault is worth reporting.
+  return (result != 0 && error != EINTR) ? DosCode(error) : 0;
+}
+
+uint16_t DosSeek(uint16_t handle, uint8_t method, uint16_t high, uint16_t low, uint32_t& position) {
+  OpenHandle* slot = Lookup(handle);
+  if (slot == nullptr) return HandleInvalid;
+  if (method > 2) return FunctionInvalid;
+  auto distance = static_cast<int32_t>((static_cast<uint32_t>(high) << 16) | low);
+  off_t from = 0;
+  if (method == 1) from = lseek(slot->Descriptor, 0, SEEK_CUR);
+  if (method == 2) {
+    struct stat info;
+    if (fstat(slot->Descriptor, &info) != 0) return DosCode(errno);
+    from = info.st_size;
+  }
+  if (from < 0) return DosCode(errno);
+  // Positions are 32-bit on DOS; a move before the start or past 4 GiB leaves the
+  // position where it was.
+  long long target = static_cast<long long>(from) + distance;
+  if (target < 0 || target > static_cast<long long>(UINT32_MAX)) return FunctionInvalid;
+  off_t reached = lseek(slot->Descriptor, static_cast<off_t>(target), SEEK_SET);
+  if (reached < 0) return DosCode(errno);
+  position = static_cast<uint32_t>(reached);
+  return 0;
+}
+
+void DosCloseAll() {
+  for (uint16_t handle = FirstFileHandle; handle < HandleCount; ++handle)
+    if (Handles[handle].Descriptor >= 0) DosClose(handle);
+}
