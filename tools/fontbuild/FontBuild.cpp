@@ -1,0 +1,297 @@
+// fontbuild: a text pixel grid into the show's font file.
+//
+// The source holds directives, one a line, and glyphs:
+//   size W H            glyph width and height (once, before the first glyph)
+//   first C / last C    the codes the font covers (decimal)
+//   ramp v0 ... v(H-1)  the value a '#' pixel takes in each row
+//   bevel UP DOWN       added where a '#' has an empty pixel above or left of it,
+//                       taken off where it has one below or right of it
+//   shadow V            value of the drop shadow, one pixel down and right of each '#'
+//   top V               the highest value shading may give a '#' (255 unless told)
+//   glyph X             X is the character (or "space"); H rows of W pixels follow
+// Pixels: '.' is 0 (background), '#' is shaded as above, 1-9 and A-F are set as they stand.
+// Lines starting with "//" and blank lines between glyphs are skipped.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+void Usage(std::FILE* to) {
+  std::fputs(
+      "usage: fontbuild SOURCE.txt OUT.ZGF\n"
+      "Builds a bitmap font file (first code, last code, width, height, then the\n"
+      "glyphs column by column) from a text pixel grid. See the head of\n"
+      "assets/font/THEFONT.txt for the source format.\n",
+      to);
+}
+
+struct Source {
+  int width = 0;
+  int height = 0;
+  int first = -1;
+  int last = -1;
+  std::vector<int> ramp;
+  int bevelUp = 0;
+  int bevelDown = 0;
+  int shadow = 0;
+  int top = 255;
+  // One grid of width x height characters per code, empty until defined.
+  std::vector<std::vector<std::string>> grids = std::vector<std::vector<std::string>>(256);
+  std::vector<int> definedAt = std::vector<int>(256, 0);
+};
+
+std::string g_file;
+
+bool Fail(int line, const std::string& message) {
+  if (line > 0) {
+    std::fprintf(stderr, "fontbuild: %s:%d: %s\n", g_file.c_str(), line, message.c_str());
+  } else {
+    std::fprintf(stderr, "fontbuild: %s: %s\n", g_file.c_str(), message.c_str());
+  }
+  return false;
+}
+
+bool ReadInts(std::istringstream& in, std::vector<int>& out) {
+  out.clear();
+  std::string word;
+  while (in >> word) {
+    char* end = nullptr;
+    long v = std::strtol(word.c_str(), &end, 10);
+    if (end == word.c_str() || *end != '\0' || v < -100000 || v > 100000) {
+      return false;
+    }
+    out.push_back(static_cast<int>(v));
+  }
+  return true;
+}
+
+bool Parse(std::istream& in, Source& s) {
+  std::string text;
+  int line = 0;
+  while (std::getline(in, text)) {
+    ++line;
+    if (!text.empty() && text.back() == '\r') {
+      text.pop_back();
+    }
+    if (text.empty() || text.rfind("//", 0) == 0) {
+      continue;
+    }
+    std::istringstream words(text);
+    std::string key;
+    words >> key;
+    std::vector<int> n;
+    if (key == "glyph") {
+      std::string rest = text.substr(5);
+      size_t at = rest.find_first_not_of(' ');
+      rest = at == std::string::npos ? "" : rest.substr(at);
+      while (!rest.empty() && rest.back() == ' ') {
+        rest.pop_back();
+      }
+      int code = -1;
+      if (rest == "space") {
+        code = 32;
+      } else if (rest.size() == 1) {
+        code = static_cast<unsigned char>(rest[0]);
+      } else {
+        return Fail(line, "glyph needs one character or \"space\", not \"" + rest + "\"");
+      }
+      if (s.width == 0) {
+        return Fail(line, "glyph before size");
+      }
+      if (s.first < 0 || s.last < 0) {
+        return Fail(line, "glyph before first and last");
+      }
+      if (code < s.first || code > s.last) {
+        return Fail(line, "glyph '" + rest + "' (code " + std::to_string(code) +
+                              ") is outside first.." + std::to_string(s.last));
+      }
+      if (s.definedAt[code] != 0) {
+        return Fail(line, "glyph '" + rest + "' is defined twice (first at line " +
+                              std::to_string(s.definedAt[code]) + ")");
+      }
+      s.definedAt[code] = line;
+      std::vector<std::string>& grid = s.grids[code];
+      for (int r = 0; r < s.height; ++r) {
+        std::string row;
+        if (!std::getline(in, row)) {
+          return Fail(line, "glyph '" + rest + "' ends after " + std::to_string(r) +
+                                " of its " + std::to_string(s.height) + " rows");
+        }
+        ++line;
+        if (!row.empty() && row.back() == '\r') {
+          row.pop_back();
+        }
+        if (static_cast<int>(row.size()) != s.width) {
+          return Fail(line, "row has " + std::to_string(row.size()) + " pixels, the font is " +
+                                std::to_string(s.width) + " wide");
+        }
+        for (size_t k = 0; k < row.size(); ++k) {
+          char c = row[k];
+          bool ok = c == '.' || c == '#' || (c >= '1' && c <= '9') || (c >= 'A' && c <= 'F');
+          if (!ok) {
+            return Fail(line, std::string("pixel '") + c + "' in column " +
+                                  std::to_string(k + 1) + " is not '.', '#', 1-9 or A-F");
+          }
+        }
+        grid.push_back(row);
+      }
+    } else if (key == "size" || key == "first" || key == "last" || key == "ramp" ||
+               key == "bevel" || key == "shadow" || key == "top") {
+      if (!ReadInts(words, n)) {
+        return Fail(line, key + ": the values must be whole numbers");
+      }
+      bool anyGlyph = false;
+      for (int d : s.definedAt) {
+        anyGlyph = anyGlyph || d != 0;
+      }
+      if (anyGlyph) {
+        return Fail(line, key + " after the first glyph");
+      }
+      if (key == "size") {
+        if (n.size() != 2 || n[0] < 1 || n[0] > 255 || n[1] < 1 || n[1] > 255) {
+          return Fail(line, "size needs a width and a height from 1 to 255");
+        }
+        s.width = n[0];
+        s.height = n[1];
+      } else if (key == "first" || key == "last") {
+        if (n.size() != 1 || n[0] < 0 || n[0] > 255) {
+          return Fail(line, key + " needs one code from 0 to 255");
+        }
+        (key == "first" ? s.first : s.last) = n[0];
+      } else if (key == "ramp") {
+        if (s.height == 0) {
+          return Fail(line, "ramp before size");
+        }
+        if (static_cast<int>(n.size()) != s.height) {
+          return Fail(line, "ramp needs " + std::to_string(s.height) + " values, one a row");
+        }
+        for (int v : n) {
+          if (v < 0 || v > 255) {
+            return Fail(line, "ramp values must be 0 to 255");
+          }
+        }
+        s.ramp = n;
+      } else if (key == "bevel") {
+        if (n.size() != 2 || n[0] < 0 || n[1] < 0 || n[0] > 255 || n[1] > 255) {
+          return Fail(line, "bevel needs two values from 0 to 255");
+        }
+        s.bevelUp = n[0];
+        s.bevelDown = n[1];
+      } else {
+        if (n.size() != 1 || n[0] < 0 || n[0] > 255) {
+          return Fail(line, key + " needs one value from 0 to 255");
+        }
+        (key == "shadow" ? s.shadow : s.top) = n[0];
+      }
+    } else {
+      return Fail(line, "unknown line \"" + text + "\"");
+    }
+  }
+  if (s.width == 0) {
+    return Fail(0, "no size line");
+  }
+  if (s.first < 0 || s.last < 0 || s.last < s.first) {
+    return Fail(0, "first and last must be given, first not above last");
+  }
+  if (s.ramp.empty()) {
+    s.ramp.assign(s.height, 15);
+  }
+  for (int c = s.first; c <= s.last; ++c) {
+    if (s.definedAt[c] == 0) {
+      return Fail(0, "no glyph for code " + std::to_string(c) +
+                         (c > 32 && c < 127 ? std::string(" '") + static_cast<char>(c) + "'" : ""));
+    }
+  }
+  long total = static_cast<long>(s.last - s.first + 1) * s.width * s.height;
+  if (total > 65535) {
+    return Fail(0, "the glyphs need " + std::to_string(total) +
+                       " bytes, more than the 65,535 a font may have");
+  }
+  return true;
+}
+
+int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// The glyph's values, row by row.
+std::vector<int> Shade(const Source& s, const std::vector<std::string>& g) {
+  auto body = [&](int k, int r) {
+    return k >= 0 && r >= 0 && k < s.width && r < s.height && g[r][k] == '#';
+  };
+  std::vector<int> v(static_cast<size_t>(s.width * s.height), 0);
+  for (int r = 0; r < s.height; ++r) {
+    for (int k = 0; k < s.width; ++k) {
+      char c = g[r][k];
+      int value = 0;
+      if (c == '#') {
+        value = s.ramp[r];
+        if (!body(k, r - 1) || !body(k - 1, r)) {
+          value += s.bevelUp;
+        } else if (!body(k, r + 1) || !body(k + 1, r)) {
+          value -= s.bevelDown;
+        }
+        value = Clamp(value, 1, s.top < 1 ? 1 : s.top);
+      } else if (c >= '1' && c <= '9') {
+        value = c - '0';
+      } else if (c >= 'A' && c <= 'F') {
+        value = c - 'A' + 10;
+      } else if (body(k - 1, r - 1)) {
+        value = s.shadow;
+      }
+      v[static_cast<size_t>(r * s.width + k)] = value;
+    }
+  }
+  return v;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    Usage(stdout);
+    return 0;
+  }
+  if (argc != 3) {
+    Usage(stderr);
+    return 2;
+  }
+  g_file = argv[1];
+  std::ifstream in(argv[1], std::ios::binary);
+  if (!in) {
+    Fail(0, "cannot open the file");
+    return 1;
+  }
+  Source s;
+  if (!Parse(in, s)) {
+    return 1;
+  }
+  std::vector<unsigned char> out;
+  out.push_back(static_cast<unsigned char>(s.first));
+  out.push_back(static_cast<unsigned char>(s.last));
+  out.push_back(static_cast<unsigned char>(s.width));
+  out.push_back(static_cast<unsigned char>(s.height));
+  for (int c = s.first; c <= s.last; ++c) {
+    std::vector<int> v = Shade(s, s.grids[c]);
+    for (int k = 0; k < s.width; ++k) {
+      for (int r = 0; r < s.height; ++r) {
+        out.push_back(static_cast<unsigned char>(v[static_cast<size_t>(r * s.width + k)]));
+      }
+    }
+  }
+  std::FILE* f = std::fopen(argv[2], "wb");
+  if (f == nullptr) {
+    std::fprintf(stderr, "fontbuild: %s: cannot create the file\n", argv[2]);
+    return 1;
+  }
+  bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok) {
+    std::fprintf(stderr, "fontbuild: %s: write failed\n", argv[2]);
+    std::remove(argv[2]);
+    return 1;
+  }
+  return 0;
+}
