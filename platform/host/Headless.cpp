@@ -1,0 +1,121 @@
+// The headless back end: a virtual clock that jumps to whatever time is slept to, keys
+// from the script, and the sound rendered in lockstep with the retraces (optionally
+// into a WAV file).
+#include <cstdio>
+#include <cstring>
+
+#include "platform/Machine.h"
+#include "platform/Pc.h"
+#include "platform/Player.h"
+#include "platform/host/Host.h"
+
+namespace {
+
+uint64_t Clock = 0;
+std::vector<ScriptedKey> Keys;
+size_t NextKey = 0;
+FILE* Wav = nullptr;
+uint64_t WavFrames = 0;
+uint64_t RenderedFrames = 0;   // sound frames made since start
+
+constexpr int WavHeaderBytes = 44;
+
+void PutLittle(uint8_t* out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+void WriteWavHeader(FILE* file, uint64_t frames) {
+  uint64_t data = frames * 4;
+  if (data > 0xFFFFFFFFull - 36) data = 0xFFFFFFFFull - 36;
+  uint8_t header[WavHeaderBytes];
+  std::memcpy(header, "RIFF", 4);
+  PutLittle(header + 4, static_cast<uint32_t>(36 + data), 4);
+  std::memcpy(header + 8, "WAVEfmt ", 8);
+  PutLittle(header + 16, 16, 4);                     // format chunk size
+  PutLittle(header + 20, 1, 2);                      // PCM
+  PutLittle(header + 22, 2, 2);                      // stereo
+  PutLittle(header + 24, PlayerSampleRate, 4);
+  PutLittle(header + 28, PlayerSampleRate * 4, 4);   // bytes a second
+  PutLittle(header + 32, 4, 2);                      // bytes a frame
+  PutLittle(header + 34, 16, 2);                     // bits a sample
+  std::memcpy(header + 36, "data", 4);
+  PutLittle(header + 40, static_cast<uint32_t>(data), 4);
+  std::fseek(file, 0, SEEK_SET);
+  std::fwrite(header, 1, sizeof header, file);
+}
+
+void PushDueKeys(uint32_t frame) {
+  while (NextKey < Keys.size() && Keys[NextKey].Frame <= frame) {
+    BiosKeyboardPush(Keys[NextKey].Character, Keys[NextKey].ScanCode);
+    ++NextKey;
+  }
+}
+
+bool HeadlessStart(const HostOptions& options) {
+  Clock = 0;
+  Keys = options.Keys;
+  NextKey = 0;
+  RenderedFrames = 0;
+  WavFrames = 0;
+  if (!options.WavFile.empty()) {
+    Wav = std::fopen(options.WavFile.c_str(), "wb");
+    if (!Wav) {
+      std::fprintf(stderr, "xmasdemo: cannot write %s\n", options.WavFile.c_str());
+      Halt(2);
+    }
+    WriteWavHeader(Wav, 0);
+  }
+  PushDueKeys(0);
+  return true;
+}
+
+void HeadlessStop() {
+  if (Wav) {
+    WriteWavHeader(Wav, WavFrames);
+    std::fclose(Wav);
+    Wav = nullptr;
+  }
+}
+
+uint64_t HeadlessNow() { return Clock; }
+
+void HeadlessSleepUntil(uint64_t time) {
+  if (time > Clock) Clock = time;
+}
+
+void HeadlessPumpEvents() {}
+
+void HeadlessPresent(const uint8_t*, const uint8_t*) {}
+
+void HeadlessRetraceEnded(uint32_t count) {
+  PushDueKeys(count);
+  // 48,000 / 70 frames a retrace, the fraction carried from one retrace to the next.
+  uint64_t due = static_cast<uint64_t>(count) * PlayerSampleRate / RetracesPerSecond;
+  if (due <= RenderedFrames) return;
+  static int16_t samples[2 * (PlayerSampleRate / RetracesPerSecond + 2)];
+  while (RenderedFrames < due) {
+    size_t frames = static_cast<size_t>(due - RenderedFrames);
+    if (frames > PlayerSampleRate / RetracesPerSecond + 1) frames = PlayerSampleRate / RetracesPerSecond + 1;
+    PlayerRender(samples, frames);
+    if (Wav) {
+      uint8_t bytes[sizeof samples];
+      for (size_t i = 0; i < frames * 2; ++i) PutLittle(bytes + 2 * i, static_cast<uint16_t>(samples[i]), 2);
+      std::fwrite(bytes, 1, frames * 4, Wav);
+      WavFrames += frames;
+    }
+    RenderedFrames += frames;
+  }
+}
+
+}  // namespace
+
+const BackEnd HeadlessBackEnd = {HeadlessStart,       HeadlessStop,    HeadlessNow,
+                                 HeadlessSleepUntil,  HeadlessPumpEvents, HeadlessPresent,
+                                 HeadlessRetraceEnded};
+
+bool HostKeysMayArrive() {
+  if (&ActiveBackEnd() != &HeadlessBackEnd) return true;
+  return NextKey < Keys.size();
+}
+
+void HeadlessClockSet(uint64_t nanoseconds) { Clock = nanoseconds; }
