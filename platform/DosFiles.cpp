@@ -39,7 +39,11 @@ constexpr uint16_t GeneralFailure = 31;
 // A critical error comes back as 150 plus its number; 2 is "drive not ready".
 constexpr uint16_t DriveNotReady = 152;
 
-uint16_t DosCode(int error) {
+uint16_t DosCode(int error) { return DosErrorFromHost(error); }
+
+}  // namespace
+
+uint16_t DosErrorFromHost(int error) {
   switch (error) {
     case ENOENT: return FileNotFound;
     case ENOTDIR:
@@ -61,6 +65,8 @@ uint16_t DosCode(int error) {
     default: return GeneralFailure;
   }
 }
+
+namespace {
 
 bool IsDirectory(const std::string& path) {
   struct stat info;

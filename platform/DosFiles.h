@@ -29,3 +29,5 @@ uint16_t DosClose(uint16_t handle);
 uint16_t DosSeek(uint16_t handle, uint8_t method, uint16_t high, uint16_t low, uint32_t& position);
 // Closes every handle still open (Halt, tests).
 void DosCloseAll();
+// The DOS code a host errno value stands for (31, general failure, when none fits).
+uint16_t DosErrorFromHost(int error);

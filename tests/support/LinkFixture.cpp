@@ -1,0 +1,90 @@
+#include "support/LinkFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+void Put32(std::vector<uint8_t>& out, int32_t value) {
+  auto bits = static_cast<uint32_t>(value);
+  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(bits >> shift));
+}
+
+void PutName(std::vector<uint8_t>& out, const std::string& name) {
+  for (size_t i = 0; i < 12; ++i) out.push_back(i < name.size() ? static_cast<uint8_t>(name[i]) : 0);
+}
+
+}  // namespace
+
+std::vector<uint8_t> LinkFileBytes(const std::vector<uint8_t>& module,
+                                   const std::vector<LinkFixtureEntry>& datafiles) {
+  std::vector<uint8_t> out = module;
+  std::vector<size_t> starts;
+  for (const LinkFixtureEntry& file : datafiles) {
+    starts.push_back(out.size());
+    out.insert(out.end(), file.Bytes.begin(), file.Bytes.end());
+  }
+  size_t total = out.size() + 20 * datafiles.size() + 2;
+  for (size_t i = 0; i < datafiles.size(); ++i) {
+    PutName(out, datafiles[i].Name);
+    Put32(out, static_cast<int32_t>(total - starts[i]));
+    Put32(out, static_cast<int32_t>(datafiles[i].Bytes.size()));
+  }
+  out.push_back(static_cast<uint8_t>(datafiles.size() & 0xFF));
+  out.push_back(static_cast<uint8_t>(datafiles.size() >> 8));
+  return out;
+}
+
+std::vector<uint8_t> RawLinkFileBytes(const std::vector<uint8_t>& body,
+                                      const std::vector<RawLinkEntry>& entries, uint16_t count) {
+  std::vector<uint8_t> out = body;
+  for (const RawLinkEntry& entry : entries) {
+    PutName(out, entry.Name);
+    Put32(out, entry.Offset);
+    Put32(out, entry.Size);
+  }
+  out.push_back(static_cast<uint8_t>(count & 0xFF));
+  out.push_back(static_cast<uint8_t>(count >> 8));
+  return out;
+}
+
+std::vector<uint8_t> TextBytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    ADD_FAILURE() << "cannot write " << path;
+    return;
+  }
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
+    ADD_FAILURE() << "short write to " << path;
+  if (std::fclose(file) != 0) ADD_FAILURE() << "cannot close " << path;
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    ADD_FAILURE() << "cannot read " << path;
+    return bytes;
+  }
+  uint8_t buffer[65536];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
+  std::fclose(file);
+  return bytes;
+}
+
+std::string MakeTempDirectory(const std::string& tag) {
+  std::string pattern = (std::filesystem::temp_directory_path() / ("xmas-" + tag + "-XXXXXX")).string();
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  if (mkdtemp(name.data()) == nullptr) {
+    ADD_FAILURE() << "cannot make a folder like " << pattern;
+    return {};
+  }
+  return name.data();
+}

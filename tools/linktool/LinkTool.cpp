@@ -1,0 +1,323 @@
+// linktool: makes and inspects link files. Packing writes the layout the show reads;
+// listing, extracting and checking read through the show's own link file code, so what
+// this tool shows is what the show will find.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "linkfile/FileAccess.h"
+#include "linkfile/LinkFile.h"
+
+namespace {
+
+constexpr size_t NameBytes = 12;
+constexpr size_t EntryBytes = 20;
+constexpr size_t MostEntries = 65535 / EntryBytes;   // 20 x N must stay a 16-bit number
+constexpr uint64_t LargestLinkFile = 0x7FFFFFFF;
+
+const char* Usage =
+    "usage: linktool pack OUT.DAT MODULE FILE...\n"
+    "       linktool list FILE.DAT\n"
+    "       linktool extract FILE.DAT NAME [OUT]\n"
+    "       linktool check FILE.DAT\n"
+    "\n"
+    "pack     writes MODULE at position 0, then each FILE, then the directory and the\n"
+    "         entry count; each entry is named by its file's base name in upper case\n"
+    "         (at most 12 characters, no two alike). OUT.DAT appears only when whole.\n"
+    "list     one line per entry in directory order, separated by tabs: number, name,\n"
+    "         offset (from the end of the file), size, and the first byte's position.\n"
+    "extract  writes the datafile NAME (the last entry of that name) to OUT, by default\n"
+    "         NAME in the current directory.\n"
+    "check    tells whether the directory fits the file; exit code 1 when it does not.\n";
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "linktool: %s\n", message.c_str());
+  return 1;
+}
+
+bool ReadHostFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    error = path + ": is a directory";
+    return false;
+  }
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  bytes.clear();
+  uint8_t buffer[65536];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+    bytes.insert(bytes.end(), buffer, buffer + got);
+    if (bytes.size() > LargestLinkFile) break;
+  }
+  bool bad = std::ferror(file) != 0;
+  std::fclose(file);
+  if (bad) {
+    error = path + ": read error";
+    return false;
+  }
+  return true;
+}
+
+// Writes beside the destination and renames into place, so that a reader never sees a
+// half-written file and a failure leaves the old one as it was.
+bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
+  std::string temporary = path + ".XXXXXX";
+  std::vector<char> name(temporary.begin(), temporary.end());
+  name.push_back('\0');
+  int descriptor = mkstemp(name.data());
+  if (descriptor < 0) {
+    error = path + ": cannot create: " + std::strerror(errno);
+    return false;
+  }
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t wrote = write(descriptor, bytes.data() + done, bytes.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      error = path + ": write failed: " + std::strerror(errno);
+      close(descriptor);
+      unlink(name.data());
+      return false;
+    }
+    done += static_cast<size_t>(wrote);
+  }
+  mode_t mask = umask(0);
+  umask(mask);
+  fchmod(descriptor, 0666 & ~mask);
+  if (fsync(descriptor) != 0 || close(descriptor) != 0) {
+    error = path + ": write failed: " + std::strerror(errno);
+    unlink(name.data());
+    return false;
+  }
+  if (std::rename(name.data(), path.c_str()) != 0) {
+    error = path + ": cannot rename into place: " + std::strerror(errno);
+    unlink(name.data());
+    return false;
+  }
+  return true;
+}
+
+std::string BaseName(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void Put32(std::vector<uint8_t>& out, uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+// A name as a line may show it: bytes outside printable ASCII as \xNN.
+std::string Shown(const std::string& name) {
+  std::string shown;
+  for (unsigned char c : name) {
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      shown += static_cast<char>(c);
+    } else {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02X", c);
+      shown += escape;
+    }
+  }
+  return shown;
+}
+
+int Pack(int count, char** arguments) {
+  if (count < 2) return Fail("pack needs OUT.DAT and MODULE (see linktool --help)");
+  std::string out = arguments[0];
+  std::string error;
+  std::vector<uint8_t> link;
+  if (!ReadHostFile(arguments[1], link, error)) return Fail(error);
+  size_t files = static_cast<size_t>(count - 2);
+  if (files > MostEntries)
+    return Fail("too many datafiles: " + std::to_string(files) + " (at most " + std::to_string(MostEntries) + ")");
+  std::vector<std::string> names;
+  std::vector<uint64_t> starts, sizes;
+  std::set<std::string> seen;
+  for (int i = 2; i < count; ++i) {
+    std::string path = arguments[i];
+    std::string name = UpperString(BaseName(path));
+    if (name.empty()) return Fail(path + ": no file name");
+    if (name.size() > NameBytes)
+      return Fail(path + ": name " + name + " is longer than 12 characters");
+    if (name.find('\0') != std::string::npos) return Fail(path + ": name holds a zero byte");
+    if (!seen.insert(name).second) return Fail(path + ": duplicate name " + name);
+    std::vector<uint8_t> bytes;
+    if (!ReadHostFile(path, bytes, error)) return Fail(error);
+    names.push_back(name);
+    starts.push_back(link.size());
+    sizes.push_back(bytes.size());
+    link.insert(link.end(), bytes.begin(), bytes.end());
+    if (link.size() > LargestLinkFile) return Fail("the link file would exceed 2 GiB");
+  }
+  uint64_t total = link.size() + EntryBytes * files + 2;
+  if (total > LargestLinkFile) return Fail("the link file would exceed 2 GiB");
+  for (size_t i = 0; i < files; ++i) {
+    for (size_t c = 0; c < NameBytes; ++c)
+      link.push_back(c < names[i].size() ? static_cast<uint8_t>(names[i][c]) : 0);
+    Put32(link, static_cast<uint32_t>(total - starts[i]));
+    Put32(link, static_cast<uint32_t>(sizes[i]));
+  }
+  link.push_back(static_cast<uint8_t>(files & 0xFF));
+  link.push_back(static_cast<uint8_t>(files >> 8));
+  if (!WriteWhole(out, link, error)) return Fail(error);
+  return 0;
+}
+
+// The link file must open through the file layer, or every lookup reads nothing.
+bool Openable(const std::string& file, std::string& error) {
+  uint16_t handle = NoHandle;
+  int16_t code = OpenFile(handle, file);
+  if (code != 0) {
+    error = file + ": " + std::string(ErrorText(code));
+    return false;
+  }
+  CloseFile(handle);
+  return true;
+}
+
+int List(const std::string& file) {
+  std::string error;
+  if (!Openable(file, error)) return Fail(error);
+  int32_t size = FileSize(file);
+  uint16_t entries = LinkEntryCount(file);
+  for (uint32_t i = 1; i <= entries; ++i) {
+    auto entry = static_cast<uint16_t>(i);
+    int32_t offset = LinkEntryOffset(file, entry);
+    std::printf("%u\t%s\t%d\t%d\t%lld\n", i, Shown(LinkEntryName(file, entry)).c_str(), offset,
+                LinkEntrySize(file, entry), static_cast<long long>(size) - offset);
+  }
+  return 0;
+}
+
+struct Problem {
+  uint32_t Entry;   // 0: the directory as a whole
+  std::string Text;
+};
+
+// Every reason the directory does not fit the file; none: it fits.
+std::vector<Problem> Problems(const std::string& file) {
+  std::vector<Problem> problems;
+  int64_t size = FileSize(file);
+  if (size < 2) {
+    problems.push_back({0, "the file is too short to hold an entry count (" + std::to_string(size) + " bytes)"});
+    return problems;
+  }
+  uint16_t entries = LinkEntryCount(file);
+  int64_t directory = size - 2 - int64_t{20} * entries;
+  if (directory < 0) {
+    problems.push_back({0, "the count of " + std::to_string(entries) + " entries needs " +
+                               std::to_string(int64_t{20} * entries + 2) + " bytes, more than the file's " +
+                               std::to_string(size)});
+    return problems;
+  }
+  if (entries > MostEntries)
+    problems.push_back({0, "the count of " + std::to_string(entries) + " entries is more than " +
+                               std::to_string(MostEntries)});
+  for (uint32_t i = 1; i <= entries && entries <= MostEntries; ++i) {
+    auto entry = static_cast<uint16_t>(i);
+    int64_t offset = LinkEntryOffset(file, entry);
+    int64_t length = LinkEntrySize(file, entry);
+    std::string which = "entry " + std::to_string(i) + " (" + Shown(LinkEntryName(file, entry)) + ")";
+    if (offset < 0 || length < 0) {
+      problems.push_back({i, which + " has a negative offset or size"});
+      continue;
+    }
+    int64_t start = size - offset;
+    if (start < 0)
+      problems.push_back({i, which + " starts before the file (offset " + std::to_string(offset) + ")"});
+    else if (start + length > directory)
+      problems.push_back({i, which + " ends at " + std::to_string(start + length) +
+                                 ", past the directory at " + std::to_string(directory)});
+  }
+  return problems;
+}
+
+int Check(const std::string& file) {
+  std::string error;
+  if (!Openable(file, error)) return Fail(error);
+  std::vector<Problem> problems = Problems(file);
+  for (const Problem& problem : problems)
+    std::fprintf(stderr, "linktool: %s: %s\n", file.c_str(), problem.Text.c_str());
+  if (!problems.empty()) {
+    std::printf("%s: the directory does not fit the file\n", file.c_str());
+    return 1;
+  }
+  std::printf("%s: %u entries, the directory fits the file\n", file.c_str(), LinkEntryCount(file));
+  return 0;
+}
+
+int Extract(const std::string& file, const std::string& wantedName, const std::string& out) {
+  std::string error;
+  if (!Openable(file, error)) return Fail(error);
+  // Found here first, so that a missing name is this tool's error and not the show's.
+  std::string wanted = UpperString(wantedName);
+  uint32_t found = 0;
+  uint16_t entries = LinkEntryCount(file);
+  for (uint32_t i = 1; i <= entries; ++i)
+    if (LinkEntryName(file, static_cast<uint16_t>(i)) == wanted) found = i;
+  if (found == 0) return Fail(file + ": no datafile " + wanted);
+  for (const Problem& problem : Problems(file))
+    if (problem.Entry == found || problem.Entry == 0) return Fail(file + ": " + problem.Text);
+
+  int32_t size = DatafileSize(file, wanted);
+  uint16_t handle = NoHandle;
+  OpenDatafile(handle, file, wanted);
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  size_t done = 0;
+  while (done < bytes.size()) {
+    size_t part = bytes.size() - done > 0xFFFF ? 0xFFFF : bytes.size() - done;
+    int16_t code = ReadFile(handle, bytes.data() + done, static_cast<uint16_t>(part));
+    if (code != 0) {
+      CloseFile(handle);
+      return Fail(file + ": " + std::string(ErrorText(code)));
+    }
+    done += part;
+  }
+  CloseFile(handle);
+  if (!WriteWhole(out.empty() ? wantedName : out, bytes, error)) return Fail(error);
+  return 0;
+}
+
+// The file layer looks relative names up inside its data folder; a path typed at the
+// shell means the host's path, so hand it over whole.
+std::string HostPath(const char* path) {
+  std::error_code failed;
+  std::filesystem::path absolute = std::filesystem::absolute(path, failed);
+  return failed ? std::string(path) : absolute.lexically_normal().string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fputs(Usage, stderr);
+    return 1;
+  }
+  std::string command = argv[1];
+  if (command == "--help" || command == "-h" || command == "help") {
+    std::fputs(Usage, stdout);
+    return 0;
+  }
+  int rest = argc - 2;
+  if (command == "pack") return Pack(rest, argv + 2);
+  if (command == "list" && rest == 1) return List(HostPath(argv[2]));
+  if (command == "check" && rest == 1) return Check(HostPath(argv[2]));
+  if (command == "extract" && (rest == 2 || rest == 3))
+    return Extract(HostPath(argv[2]), argv[3], rest == 3 ? argv[4] : "");
+  if (command == "list" || command == "check" || command == "extract")
+    return Fail("wrong number of arguments for " + command + " (see linktool --help)");
+  return Fail("unknown command " + command + " (see linktool --help)");
+}
