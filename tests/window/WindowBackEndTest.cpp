@@ -1,0 +1,285 @@
+// The window back end itself, on SDL's dummy video and dummy or disk audio.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/Pc.h"
+#include "platform/host/Host.h"
+#include "platform/host/Window.h"
+#include "platform/host/WindowView.h"
+
+namespace {
+
+class WindowBackEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    unsetenv("SDL_RENDER_DRIVER");
+    KeyboardReset();
+  }
+  void TearDown() override {
+    WindowBackEnd.Stop();
+    KeyboardReset();
+  }
+
+  static void PushKey(SDL_Keycode key, uint16_t modifiers, uint8_t repeat = 0) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.repeat = repeat;
+    event.key.keysym.sym = key;
+    event.key.keysym.mod = modifiers;
+    event.key.windowID = SDL_GetWindowID(WindowHandle());
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+  }
+
+  // The whole output as ARGB8888, and its size.
+  static std::vector<uint32_t> ReadOutput(int& width, int& height) {
+    SDL_Renderer* renderer = WindowRenderer();
+    EXPECT_EQ(SDL_GetRendererOutputSize(renderer, &width, &height), 0);
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    EXPECT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
+                                   width * 4),
+              0)
+        << SDL_GetError();
+    return pixels;
+  }
+
+  HostOptions Plain;
+};
+
+TEST_F(WindowBackEndTest, DummyAudioOpensAndStopReleasesEverything) {
+  ASSERT_TRUE(WindowBackEnd.Start(Plain));
+  ASSERT_NE(WindowAudioDevice(), 0u);
+  EXPECT_EQ(SDL_GetAudioDeviceStatus(WindowAudioDevice()), SDL_AUDIO_PLAYING);
+  ASSERT_NE(WindowRenderer(), nullptr);
+  ASSERT_NE(WindowHandle(), nullptr);
+  EXPECT_STREQ(SDL_GetWindowTitle(WindowHandle()), "xmasdemo");
+  EXPECT_NE(SDL_GetWindowFlags(WindowHandle()) & SDL_WINDOW_RESIZABLE, 0u);
+  int width = 0, height = 0;
+  SDL_GetWindowSize(WindowHandle(), &width, &height);
+  EXPECT_LE(std::abs(3 * width - 4 * height), 2) << width << "x" << height;
+  EXPECT_TRUE(WindowSoftwarePath());
+
+  WindowBackEnd.Stop();
+  EXPECT_EQ(WindowAudioDevice(), 0u);
+  EXPECT_EQ(WindowRenderer(), nullptr);
+  EXPECT_EQ(SDL_WasInit(0), 0u);
+  WindowBackEnd.Stop();   // twice is harmless
+
+  // And it starts again after a stop.
+  EXPECT_TRUE(WindowBackEnd.Start(Plain));
+  EXPECT_NE(WindowRenderer(), nullptr);
+}
+
+TEST_F(WindowBackEndTest, NoSoundWhenTheAudioDriverCannotOpen) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  EXPECT_FALSE(WindowBackEnd.Start(Plain));
+  EXPECT_EQ(WindowAudioDevice(), 0u);
+  // The show still has its window.
+  EXPECT_NE(WindowRenderer(), nullptr);
+}
+
+TEST_F(WindowBackEndTest, NoSoundCardOptionOpensNoAudio) {
+  HostOptions options;
+  options.NoSoundCard = true;
+  EXPECT_FALSE(WindowBackEnd.Start(options));
+  EXPECT_EQ(WindowAudioDevice(), 0u);
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+}
+
+TEST_F(WindowBackEndTest, TheAudioCallbackFeedsTheDevice) {
+  std::string file = ::testing::TempDir() + "window-audio-" + std::to_string(getpid()) + ".raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  ASSERT_TRUE(WindowBackEnd.Start(Plain));
+  // Wait (sleeping, for at most ten seconds) until a few buffers have been written.
+  struct stat info {};
+  for (int i = 0; i < 1000; ++i) {
+    WindowBackEnd.SleepUntil(WindowBackEnd.Now() + 10000000);
+    if (stat(file.c_str(), &info) == 0 && info.st_size >= 4 * 4096) break;
+  }
+  WindowBackEnd.Stop();
+  ASSERT_EQ(stat(file.c_str(), &info), 0);
+  EXPECT_GE(info.st_size, 4 * 4096);
+  // 16-bit stereo frames.
+  EXPECT_EQ(info.st_size % 4, 0);
+  unlink(file.c_str());
+}
+
+TEST_F(WindowBackEndTest, PresentsOnlyWhatChanged) {
+  ASSERT_TRUE(WindowBackEnd.Start(Plain));
+  std::vector<uint8_t> screen(VgaBytes, 1);
+  std::vector<uint8_t> dac(768, 10);
+  EXPECT_EQ(WindowFramesDrawn(), 0u);
+  WindowBackEnd.Present(screen.data(), dac.data());
+  EXPECT_EQ(WindowFramesDrawn(), 1u);
+  WindowBackEnd.Present(screen.data(), dac.data());
+  WindowBackEnd.Present(screen.data(), dac.data());
+  EXPECT_EQ(WindowFramesDrawn(), 1u);
+  screen[VgaBytes - 1] = 2;
+  WindowBackEnd.Present(screen.data(), dac.data());
+  EXPECT_EQ(WindowFramesDrawn(), 2u);
+  dac[767] = 11;
+  WindowBackEnd.Present(screen.data(), dac.data());
+  EXPECT_EQ(WindowFramesDrawn(), 3u);
+  WindowBackEnd.Present(screen.data(), dac.data());
+  EXPECT_EQ(WindowFramesDrawn(), 3u);
+
+  // An exposed window is drawn again from what was shown last.
+  WindowBackEnd.PumpEvents();
+  uint64_t before = WindowFramesDrawn();
+  SDL_Event expose{};
+  expose.type = SDL_WINDOWEVENT;
+  expose.window.event = SDL_WINDOWEVENT_EXPOSED;
+  expose.window.windowID = SDL_GetWindowID(WindowHandle());
+  ASSERT_EQ(SDL_PushEvent(&expose), 1);
+  WindowBackEnd.PumpEvents();
+  EXPECT_EQ(WindowFramesDrawn(), before + 1);
+}
+
+TEST_F(WindowBackEndTest, ShowsTheScreenThroughTheColourTableInAFourByThreeBox) {
+  ASSERT_TRUE(WindowBackEnd.Start(Plain));
+  SDL_SetWindowSize(WindowHandle(), 800, 400);
+  WindowBackEnd.PumpEvents();
+  // Left half colour 1, right half colour 2, the top row colour 3, the bottom row 4.
+  std::vector<uint8_t> screen(VgaBytes);
+  for (int y = 0; y < VgaHeight; ++y) {
+    for (int x = 0; x < VgaWidth; ++x) {
+      uint8_t colour = y == 0 ? 3 : y == VgaHeight - 1 ? 4 : x < VgaWidth / 2 ? 1 : 2;
+      screen[y * VgaWidth + x] = colour;
+    }
+  }
+  std::vector<uint8_t> dac(768, 0);
+  const uint8_t colours[5][3] = {{0, 0, 0}, {63, 0, 0}, {0, 32, 63}, {1, 2, 3}, {40, 50, 60}};
+  for (int i = 0; i < 5; ++i) {
+    for (int c = 0; c < 3; ++c) dac[i * 3 + c] = colours[i][c];
+  }
+  WindowBackEnd.Present(screen.data(), dac.data());
+
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels = ReadOutput(width, height);
+  ASSERT_EQ(width, 800);
+  ASSERT_EQ(height, 400);
+  ViewRect box = LetterboxRect(width, height);
+  auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; };
+  auto argb = [&](int entry) {
+    return 0xFF000000u | (uint32_t(ExpandColour(colours[entry][0])) << 16) |
+           (uint32_t(ExpandColour(colours[entry][1])) << 8) | ExpandColour(colours[entry][2]);
+  };
+  int middle = box.Y + box.Height / 2;
+  EXPECT_EQ(at(box.X, middle), argb(1));
+  EXPECT_EQ(at(box.X + box.Width / 4, middle), argb(1));
+  EXPECT_EQ(at(box.X + box.Width * 3 / 4, middle), argb(2));
+  EXPECT_EQ(at(box.X + box.Width - 1, middle), argb(2));
+  EXPECT_EQ(at(box.X + 5, box.Y), argb(3));
+  EXPECT_EQ(at(box.X + 5, box.Y + box.Height - 1), argb(4));
+  // Black bars beside the picture.
+  ASSERT_GT(box.X, 1);
+  EXPECT_EQ(at(box.X - 1, middle) & 0xFFFFFF, 0u);
+  EXPECT_EQ(at(0, 0) & 0xFFFFFF, 0u);
+  EXPECT_EQ(at(box.X + box.Width, middle) & 0xFFFFFF, 0u);
+  EXPECT_EQ(at(width - 1, height - 1) & 0xFFFFFF, 0u);
+  // Each screen row is 1.2 output rows: row 0 covers the top one or two, not more.
+  EXPECT_NE(at(box.X + 5, box.Y + 2), argb(3));
+}
+
+struct TypedCase {
+  SDL_Keycode Key;
+  uint16_t Modifiers;
+  std::vector<uint8_t> Bytes;   // what DOS reads
+};
+
+TEST_F(WindowBackEndTest, KeysReachTheBiosBuffer) {
+  ASSERT_TRUE(WindowBackEnd.Start(Plain));
+  WindowBackEnd.PumpEvents();
+  const TypedCase cases[] = {
+      {SDLK_b, KMOD_LSHIFT, {'B'}},
+      {SDLK_SPACE, KMOD_NONE, {' '}},
+      {SDLK_ESCAPE, KMOD_NONE, {0x1B}},
+      {SDLK_F5, KMOD_NONE, {0, ScanCode::F5}},
+      {SDLK_LEFT, KMOD_NONE, {0, ScanCode::Left}},
+  };
+  for (const TypedCase& c : cases) {
+    PushKey(c.Key, c.Modifiers);
+    WindowBackEnd.PumpEvents();
+    ASSERT_TRUE(BiosKeystrokeWaiting()) << c.Key;
+    for (uint8_t byte : c.Bytes) EXPECT_EQ(DosReadCharacter(), byte) << c.Key;
+    EXPECT_FALSE(BiosKeystrokeWaiting()) << c.Key;
+  }
+  // Held keys repeat as the BIOS repeated them.
+  PushKey(SDLK_a, KMOD_NONE);
+  PushKey(SDLK_a, KMOD_NONE, 1);
+  WindowBackEnd.PumpEvents();
+  EXPECT_EQ(DosReadCharacter(), 'a');
+  EXPECT_EQ(DosReadCharacter(), 'a');
+  EXPECT_FALSE(BiosKeystrokeWaiting());
+}
+
+TEST_F(WindowBackEndTest, AltEnterTogglesFullScreenAndTypesNothing) {
+  ASSERT_TRUE(WindowBackEnd.Start(Plain));
+  WindowBackEnd.PumpEvents();
+  Uint32 before = SDL_GetWindowFlags(WindowHandle()) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+  PushKey(SDLK_RETURN, KMOD_LALT);
+  WindowBackEnd.PumpEvents();
+  EXPECT_FALSE(BiosKeystrokeWaiting());
+  Uint32 after = SDL_GetWindowFlags(WindowHandle()) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+  EXPECT_NE(before, after);
+  PushKey(SDLK_RETURN, KMOD_RALT);
+  WindowBackEnd.PumpEvents();
+  EXPECT_FALSE(BiosKeystrokeWaiting());
+  EXPECT_EQ(SDL_GetWindowFlags(WindowHandle()) & SDL_WINDOW_FULLSCREEN_DESKTOP, before);
+}
+
+TEST_F(WindowBackEndTest, SleepsUntilTheTimeAndPumpsMeanwhile) {
+  ASSERT_TRUE(WindowBackEnd.Start(Plain));
+  WindowBackEnd.PumpEvents();
+  uint64_t first = WindowBackEnd.Now();
+  uint64_t second = WindowBackEnd.Now();
+  EXPECT_GE(second, first);
+  PushKey(SDLK_x, KMOD_NONE);
+  uint64_t until = WindowBackEnd.Now() + 20000000;
+  WindowBackEnd.SleepUntil(until);
+  EXPECT_GE(WindowBackEnd.Now(), until);
+  // The key arrived during the sleep, with no pump of the test's own.
+  EXPECT_TRUE(BiosKeystrokeWaiting());
+  EXPECT_EQ(DosReadCharacter(), 'x');
+  // A time already past returns at once.
+  WindowBackEnd.SleepUntil(first);
+}
+
+using WindowDeathTest = WindowBackEndTest;
+
+TEST_F(WindowDeathTest, TheCloseButtonEndsTheProgramWithCodeZero) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        WindowBackEnd.Start(Plain);
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+        WindowBackEnd.PumpEvents();
+        std::fprintf(stderr, "still running\n");
+        std::exit(7);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(WindowDeathTest, NoDisplayIsOneClearLineAndCodeOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("SDL_VIDEODRIVER", "no-such-display", 1);
+        WindowBackEnd.Start(Plain);
+        std::exit(7);
+      },
+      ::testing::ExitedWithCode(1), "xmasdemo: cannot open a window: .*; try --headless");
+}
+
+}  // namespace
