@@ -1,0 +1,31 @@
+// The show's data made by the tests: INTRO.DAT and BRIMWEL.DAT with a tiny module, our
+// own pictures, a 16 x 16 font of the codes 32 to 90 and two short texts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ShowData {
+  // The brightest value in each picture's faded colours (0..15 for the intro, 0..79
+  // for the logo and the background): it decides how long each fade takes.
+  uint8_t IntroTop = 63;
+  uint8_t LogoTop = 63;
+  uint8_t MainTop = 63;
+};
+
+// The pixels and palette of each picture, as the tests wrote them.
+struct ShowPicture {
+  std::vector<uint8_t> Pixels;    // 64,000
+  std::vector<uint8_t> Palette;   // 768, 0..63
+};
+ShowPicture IntroPicture(const ShowData& data);
+ShowPicture LogoPicture(const ShowData& data);
+ShowPicture BackgroundPicture(const ShowData& data);
+ShowPicture SheetPicture();
+
+// Writes INTRO.DAT and BRIMWEL.DAT into directory.
+void WriteShowData(const std::string& directory, const ShowData& data);
+
+// The datafiles of BRIMWEL.DAT as plain files (for running the main scene alone).
+void WriteMainSceneFiles(const std::string& directory, const ShowData& data);
