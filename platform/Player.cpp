@@ -147,11 +147,13 @@ uint16_t ReadModule(const char* fileName, std::vector<uint8_t>& bytes, size_t& p
 Song* CreateSong(const std::vector<uint8_t>& bytes, uint16_t endMode) {
   LoadLog.clear();
   CollectLog = &LoadLog;
+  // No dither: the same run gives the same samples.
+  const openmpt_module_initial_ctl settings[] = {{"dither", "0"}, {nullptr, nullptr}};
   int error = 0;
   const char* errorMessage = nullptr;
   openmpt_module_ext* ext =
       openmpt_module_ext_create_from_memory(bytes.data(), bytes.size(), CollectMessage, nullptr,
-                                            openmpt_error_func_store, nullptr, &error, &errorMessage, nullptr);
+                                            openmpt_error_func_store, nullptr, &error, &errorMessage, settings);
   CollectLog = nullptr;
   if (errorMessage != nullptr) {
     LoadLog.append(errorMessage);

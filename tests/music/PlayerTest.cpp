@@ -1,0 +1,455 @@
+// The module player: loading from the start of a file, the result codes, the pool,
+// the sound it renders, the channel volumes, stopping, and the hand-over between the
+// show's thread and the audio side.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/DosFiles.h"
+#include "platform/Machine.h"
+#include "platform/Player.h"
+#include "support/ModuleFixture.h"
+
+namespace {
+
+constexpr size_t Second = PlayerSampleRate;
+
+struct Sound {
+  std::vector<int16_t> Samples;   // interleaved left, right
+  size_t Frames() const { return Samples.size() / 2; }
+};
+
+Sound Render(size_t frames, size_t chunk = 800) {
+  Sound sound;
+  sound.Samples.assign(frames * 2, 0x7777);   // anything not written would show
+  for (size_t at = 0; at < frames; at += chunk)
+    PlayerRender(sound.Samples.data() + 2 * at, std::min(chunk, frames - at));
+  return sound;
+}
+
+// Root mean square of one side (0 left, 1 right) over frames [from, to).
+double Rms(const Sound& sound, int side, size_t from, size_t to) {
+  double sum = 0;
+  to = std::min(to, sound.Frames());
+  if (to <= from) return 0;
+  for (size_t i = from; i < to; i++) {
+    double v = sound.Samples[2 * i + static_cast<size_t>(side)];
+    sum += v * v;
+  }
+  return std::sqrt(sum / static_cast<double>(to - from));
+}
+
+int Peak(const Sound& sound, size_t from, size_t to) {
+  int peak = 0;
+  to = std::min(to, sound.Frames());
+  for (size_t i = 2 * from; i < 2 * to; i++) peak = std::max(peak, std::abs(static_cast<int>(sound.Samples[i])));
+  return peak;
+}
+
+size_t PoolBlock(size_t bytes) { return (bytes + 15) / 16 * 16; }
+
+class PlayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StopPlayer();
+    Directory = MakeScratchDirectory();
+    ASSERT_FALSE(Directory.empty());
+    DosSetDataDirectory(Directory);
+    TracePath = Directory + "/trace.txt";
+    ASSERT_TRUE(TraceOpen(TracePath.c_str()));
+    InitPlayer();
+  }
+  void TearDown() override {
+    StopPlayer();
+    TraceClose();
+    DosSetDataDirectory("");
+    RemoveScratchDirectory(Directory);
+  }
+
+  uint16_t Play(const std::string& name, uint16_t endMode = 4) {
+    uint16_t result = 0xFFFF;
+    PlayModule(result, 7, 10000, 0, endMode, name.c_str());
+    return result;
+  }
+  uint16_t PlayBytes(const std::vector<uint8_t>& bytes, const std::string& name = "SONG.MOD") {
+    EXPECT_TRUE(WriteBytes(Directory, name, bytes));
+    return Play(name);
+  }
+  // The trace lines without their retrace counts.
+  std::vector<std::string> TraceLines() {
+    TraceClose();
+    std::vector<std::string> lines;
+    std::string text = ReadText(TracePath);
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      std::string line = text.substr(start, end - start);
+      size_t space = line.find(' ');
+      lines.push_back(space == std::string::npos ? line : line.substr(space + 1));
+      start = end + 1;
+    }
+    EXPECT_TRUE(TraceOpen((TracePath + ".more").c_str()));
+    return lines;
+  }
+
+  std::string Directory;
+  std::string TracePath;
+};
+
+// ---------------------------------------------------------------- loading and results
+
+struct LoadCase {
+  const char* What;
+  std::function<std::vector<uint8_t>()> Bytes;   // nullptr: no file at all
+  std::string Name;
+  uint16_t Result;
+};
+
+std::vector<uint8_t> Cut(std::vector<uint8_t> bytes, size_t length) {
+  bytes.resize(length);
+  return bytes;
+}
+
+ModuleDescription WithSignature(const char* signature) {
+  ModuleDescription module = SmallModule();
+  module.Signature = signature;
+  return module;
+}
+
+// Three big samples: the first two of 65535 words; the third of thirdBytes.
+ModuleDescription PoolFiller(size_t thirdBytes) {
+  ModuleDescription module = SmallModule();
+  module.Samples = {{131070, Waveform::Square, 32, 60, 64, true},
+                    {131070, Waveform::Saw, 48, 60, 64, true},
+                    {thirdBytes, Waveform::Sine, 64, 60, 64, true}};
+  return module;
+}
+// Header and patterns of SmallModule take PoolBlock(1084 + 2 * 1024); this third sample
+// fills the pool to its last byte.
+const size_t ThirdSampleThatFits =
+    PlayerPoolBytes - PoolBlock(1084 + 2 * 1024) - 2 * PoolBlock(131070);
+
+class PlayerLoadTest : public PlayerTest, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(PlayerLoadTest, GivesItsResultAndHoldsNothingOnFailure) {
+  const LoadCase& c = GetParam();
+  if (c.Bytes) {
+    ASSERT_TRUE(WriteBytes(Directory, c.Name, c.Bytes()));
+  }
+  EXPECT_EQ(Play(c.Name), c.Result) << c.What;
+  EXPECT_EQ(PlayerPlaying(), c.Result == PlayerOk);
+  if (c.Result != PlayerOk) {
+    EXPECT_EQ(PlayerPoolBytesUsed(), 0u);
+    Sound sound = Render(Second / 10);
+    EXPECT_EQ(Peak(sound, 0, sound.Frames()), 0);
+  } else {
+    EXPECT_GT(PlayerPoolBytesUsed(), 0u);
+    EXPECT_LE(PlayerPoolBytesUsed(), PlayerPoolBytes);
+    EXPECT_EQ(PlayerLoadLog(), "") << "the library complained about " << c.What;
+  }
+  std::vector<std::string> lines = TraceLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "module " + c.Name + " " + std::to_string(c.Result));
+}
+
+const std::string LongName(53, 'A');
+const std::string LongestName(52, 'B');
+
+INSTANTIATE_TEST_SUITE_P(
+    Results, PlayerLoadTest,
+    ::testing::Values(
+        LoadCase{"a missing file", nullptr, "NOFILE.MOD", PlayerDamaged},
+        LoadCase{"an empty file", [] { return std::vector<uint8_t>(); }, "EMPTY.MOD", PlayerDamaged},
+        LoadCase{"a header cut short", [] { return Cut(WriteModule(SmallModule()), 1083); }, "SHORT.MOD",
+                 PlayerDamaged},
+        LoadCase{"an unknown signature", [] { return WriteModule(WithSignature("XMAS")); }, "SIG.MOD",
+                 PlayerDamaged},
+        LoadCase{"an eight-channel module", [] { return WriteModule(WithSignature("8CHN")); }, "EIGHT.MOD",
+                 PlayerDamaged},
+        LoadCase{"a cut in the patterns",
+                 [] { return Cut(WriteModule(SmallModule()), LayoutOf(SmallModule()).PatternsEnd - 600); },
+                 "PATCUT.MOD", PlayerDamaged},
+        LoadCase{"a cut right after the patterns",
+                 [] { return Cut(WriteModule(SmallModule()), LayoutOf(SmallModule()).PatternsEnd); },
+                 "PATEND.MOD", PlayerDamaged},
+        LoadCase{"a cut in the last sample",
+                 [] { return Cut(WriteModule(SmallModule()), LayoutOf(SmallModule()).Total - 1); },
+                 "SMPCUT.MOD", PlayerDamaged},
+        LoadCase{"a pattern behind the song length that the file does not hold",
+                 [] {
+                   // The file holds two patterns, but position 2 (behind the song's two)
+                   // names pattern 3: four patterns are read and the samples run short.
+                   std::vector<uint8_t> bytes = WriteModule(SmallModule());
+                   bytes[952 + 2] = 3;
+                   return bytes;
+                 },
+                 "HIDDEN.MOD", PlayerDamaged},
+        LoadCase{"a pattern behind the song length that the file holds",
+                 [] {
+                   ModuleDescription module = SmallModule();
+                   module.UnusedOrder = {3};
+                   return WriteModule(module);
+                 },
+                 "UNUSED.MOD", PlayerOk},
+        LoadCase{"a name of 53 characters", [] { return WriteModule(SmallModule()); }, LongName, PlayerDamaged},
+        LoadCase{"a name of 52 characters", [] { return WriteModule(SmallModule()); }, LongestName, PlayerOk},
+        LoadCase{"M.K.", [] { return WriteModule(WithSignature("M.K.")); }, "MK.MOD", PlayerOk},
+        LoadCase{"M!K!", [] { return WriteModule(WithSignature("M!K!")); }, "MK2.MOD", PlayerOk},
+        LoadCase{"FLT4", [] { return WriteModule(WithSignature("FLT4")); }, "FLT.MOD", PlayerOk},
+        LoadCase{"4CHN", [] { return WriteModule(WithSignature("4CHN")); }, "CHN.MOD", PlayerOk},
+        LoadCase{"a name in other letters", [] { return WriteModule(SmallModule()); }, "song.mod", PlayerOk},
+        LoadCase{"a module that fills the pool",
+                 [] { return WriteModule(PoolFiller(ThirdSampleThatFits)); }, "FULL.MOD", PlayerOk},
+        LoadCase{"a module two bytes over the pool",
+                 [] { return WriteModule(PoolFiller(ThirdSampleThatFits + 2)); }, "OVER.MOD", PlayerOutOfMemory},
+        LoadCase{"a module far over the pool",
+                 [] {
+                   ModuleDescription module = PoolFiller(131070);
+                   module.Samples.push_back(module.Samples[0]);
+                   return WriteModule(module);
+                 },
+                 "HUGE.MOD", PlayerOutOfMemory}));
+
+TEST_F(PlayerTest, PoolHoldsHeaderAndPatternsAndEachNonEmptySampleInBlocksOf16) {
+  ModuleDescription module = SmallModule();
+  module.Samples = {{34, Waveform::Square, 8, 90, 64, true},
+                    {0, Waveform::Square, 8, 90, 64, true},
+                    {2, Waveform::Saw, 2, 90, 64, false},
+                    {1000, Waveform::Sine, 50, 90, 64, true}};
+  ASSERT_EQ(PlayBytes(WriteModule(module)), PlayerOk);
+  EXPECT_EQ(PlayerPoolBytesUsed(), PoolBlock(1084 + 2 * 1024) + PoolBlock(34) + PoolBlock(2) + PoolBlock(1000));
+  StopPlayer();
+  EXPECT_EQ(PlayerPoolBytesUsed(), 0u);
+}
+
+TEST_F(PlayerTest, SecondModuleWhilePlayingGives2AndTheFirstPlaysOn) {
+  ASSERT_TRUE(WriteBytes(Directory, "A.MOD", WriteModule(SmallModule())));
+  ASSERT_TRUE(WriteBytes(Directory, "B.MOD", WriteModule(WithSignature("M!K!"))));
+  ASSERT_EQ(Play("A.MOD"), PlayerOk);
+  size_t used = PlayerPoolBytesUsed();
+  EXPECT_EQ(Play("B.MOD"), PlayerAlreadyPlaying);
+  EXPECT_EQ(Play("NOFILE.MOD"), PlayerAlreadyPlaying);   // nothing else happens, not even the open
+  EXPECT_TRUE(PlayerPlaying());
+  EXPECT_EQ(PlayerPoolBytesUsed(), used);
+  Sound sound = Render(Second / 2);
+  EXPECT_GT(Rms(sound, 0, Second / 10, Second / 2), 1000);
+  StopPlayer();
+  EXPECT_EQ(Play("B.MOD"), PlayerOk);   // after a stop another module starts
+  std::vector<std::string> lines = TraceLines();
+  std::vector<std::string> expected = {"module A.MOD 0", "module B.MOD 2", "module NOFILE.MOD 2", "stop",
+                                       "module B.MOD 0"};
+  EXPECT_EQ(lines, expected);
+}
+
+TEST_F(PlayerTest, ReadsNothingBehindTheModule) {
+  std::vector<uint8_t> module = WriteModule(SmallModule());
+  std::vector<uint8_t> linked = module;
+  // What a link file puts behind its module: datafiles and a directory.
+  for (size_t i = 0; i < 7000; i++) linked.push_back(static_cast<uint8_t>(i * 37 + 11));
+  linked.push_back(1);
+  linked.push_back(0);
+
+  ASSERT_EQ(PlayBytes(module, "ALONE.MOD"), PlayerOk);
+  size_t aloneUsed = PlayerPoolBytesUsed();
+  Sound alone = Render(2 * Second);
+  StopPlayer();
+  ASSERT_EQ(PlayBytes(linked, "LINKED.DAT"), PlayerOk);
+  EXPECT_EQ(PlayerPoolBytesUsed(), aloneUsed);
+  Sound withTail = Render(2 * Second);
+  EXPECT_GT(Rms(alone, 0, 0, alone.Frames()), 1000);
+  EXPECT_TRUE(alone.Samples == withTail.Samples);
+}
+
+// ---------------------------------------------------------------- sound and volumes
+
+TEST_F(PlayerTest, RendersSilenceWhenIdle) {
+  Sound sound = Render(Second / 5, 333);
+  EXPECT_EQ(Peak(sound, 0, sound.Frames()), 0);
+  PlayerRender(nullptr, 0);   // nothing asked, nothing written
+}
+
+TEST_F(PlayerTest, SameModuleSameSamples) {
+  std::vector<uint8_t> bytes = WriteModule(SmallModule());
+  ASSERT_EQ(PlayBytes(bytes), PlayerOk);
+  Sound first = Render(Second, 800);
+  StopPlayer();
+  ASSERT_EQ(PlayBytes(bytes), PlayerOk);
+  Sound second = Render(Second, 685);   // the same whatever the pieces the back end asks
+  EXPECT_TRUE(first.Samples == second.Samples);
+}
+
+// A note on one channel only; the first and fourth channels sound mostly on the left,
+// the second and third mostly on the right.
+ModuleDescription OneChannel(uint8_t channel) {
+  ModuleDescription module = SmallModule();
+  module.Notes = {{0, 0, channel, 1, PeriodC3, 0, 0}};
+  return module;
+}
+int SideOf(int channel) { return channel == 0 || channel == 3 ? 0 : 1; }
+
+class PlayerChannelTest : public PlayerTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PlayerChannelTest, EachVolumeBelongsToItsChannel) {
+  const int channel = GetParam();
+  ASSERT_EQ(PlayBytes(WriteModule(OneChannel(static_cast<uint8_t>(channel)))), PlayerOk);
+  uint16_t v[4] = {255, 255, 255, 255};
+  v[channel] = 0;
+  SetMusicVolume(v[0], v[1], v[2], v[3]);
+  Sound muted = Render(Second / 2);
+  EXPECT_EQ(Peak(muted, 0, muted.Frames()), 0) << "channel " << channel;
+  StopPlayer();
+
+  ASSERT_EQ(PlayBytes(WriteModule(OneChannel(static_cast<uint8_t>(channel)))), PlayerOk);
+  uint16_t w[4] = {0, 0, 0, 0};
+  w[channel] = 255;
+  SetMusicVolume(w[0], w[1], w[2], w[3]);
+  Sound alone = Render(Second / 2);
+  const double near = Rms(alone, SideOf(channel), Second / 10, Second / 2);
+  EXPECT_GT(near, 1000);
+  EXPECT_GT(near, 2 * Rms(alone, 1 - SideOf(channel), Second / 10, Second / 2));
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, PlayerChannelTest, ::testing::Values(0, 1, 2, 3));
+
+TEST_F(PlayerTest, ChannelVolumeScalesTheSoundByVolumeOver256) {
+  ASSERT_EQ(PlayBytes(WriteModule(SmallModule())), PlayerOk);
+  Sound full = Render(Second);
+  const double fullRms = Rms(full, 0, Second / 5, Second);
+  ASSERT_GT(fullRms, 1000);
+  StopPlayer();
+  // The library keeps 64 steps of channel volume, so a count v sounds as floor(v/4)/64
+  // of a note's full level; 255 (63/64) is the reference.
+  for (int volume : {0, 4, 64, 128, 150, 200, 254, 255}) {
+    ASSERT_EQ(PlayBytes(WriteModule(SmallModule())), PlayerOk);
+    SetMusicVolume(static_cast<uint16_t>(volume), 255, 255, 255);
+    Sound sound = Render(Second);
+    double ratio = Rms(sound, 0, Second / 5, Second) / fullRms;
+    EXPECT_NEAR(ratio, volume / 255.0, 1.0 / 64) << "volume " << volume;
+    EXPECT_NEAR(ratio, (volume / 4) / 63.0, 0.01) << "volume " << volume;
+    StopPlayer();
+  }
+}
+
+TEST_F(PlayerTest, OnlyTheLowEightBitsOfAVolumeCount) {
+  ASSERT_EQ(PlayBytes(WriteModule(SmallModule())), PlayerOk);
+  SetMusicVolume(150, 0, 0, 0);
+  Sound plain = Render(Second / 2);
+  StopPlayer();
+  ASSERT_EQ(PlayBytes(WriteModule(SmallModule())), PlayerOk);
+  SetMusicVolume(0x0100 + 150, 0xFF00, 0x0200, 0x0100);
+  Sound high = Render(Second / 2);
+  EXPECT_TRUE(plain.Samples == high.Samples);
+  std::vector<std::string> lines = TraceLines();
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[1], "volume 150 0 0 0");
+  EXPECT_EQ(lines[4], "volume 150 0 0 0");
+}
+
+TEST_F(PlayerTest, VolumeChangeReachesTheSoundWithin50ms) {
+  ASSERT_EQ(PlayBytes(WriteModule(SmallModule())), PlayerOk);
+  Sound before = Render(Second / 2);
+  ASSERT_GT(Rms(before, 0, Second / 4, Second / 2), 1000);
+  SetMusicVolume(0, 0, 0, 0);
+  Sound after = Render(Second / 5, 480);   // 10 ms a piece, as an audio callback asks
+  EXPECT_EQ(Peak(after, Second / 20, after.Frames()), 0);
+  SetMusicVolume(255, 255, 255, 255);
+  Sound again = Render(Second / 5, 480);
+  EXPECT_GT(Rms(again, 0, Second / 20, again.Frames()), 1000);
+}
+
+TEST_F(PlayerTest, PlayModuleStartsAtFullVolume) {
+  SetMusicVolume(0, 0, 0, 0);
+  ASSERT_EQ(PlayBytes(WriteModule(SmallModule())), PlayerOk);
+  Sound sound = Render(Second / 2);
+  EXPECT_GT(Rms(sound, 0, Second / 10, Second / 2), 1000);
+}
+
+// A short song: a note at the start, silenced at row 8, the pattern broken at row 15
+// into the last position, which breaks at once: 17 rows of 0.12 s, 2.04 s in all.
+ModuleDescription ShortSong() {
+  ModuleDescription module = SmallModule();
+  module.Notes = {{0, 0, 0, 1, PeriodC3, 0, 0}, {0, 8, 0, 0, 0, 0xC, 0}, {0, 15, 1, 0, 0, 0xD, 0},
+                  {1, 0, 1, 0, 0, 0xD, 0}};
+  return module;
+}
+
+TEST_F(PlayerTest, SongRepeatsFromTheStartAtItsEnd) {
+  ASSERT_EQ(PlayBytes(WriteModule(ShortSong())), PlayerOk);
+  Sound sound = Render(5 * Second);
+  EXPECT_GT(Rms(sound, 0, Second / 10, Second * 9 / 10), 1000);        // the note
+  EXPECT_EQ(Peak(sound, Second, Second * 2), 0);                        // silenced at row 8
+  EXPECT_GT(Rms(sound, 0, Second * 21 / 10, Second * 29 / 10), 1000);  // and again: the loop
+  EXPECT_EQ(Peak(sound, Second * 31 / 10, Second * 4), 0);
+  EXPECT_GT(Rms(sound, 0, Second * 42 / 10, Second * 49 / 10), 1000);  // and a third time
+  // The repeat sounds as the start did.
+  EXPECT_NEAR(Rms(sound, 0, Second * 22 / 10, Second * 28 / 10), Rms(sound, 0, Second / 10, Second * 7 / 10),
+              50);
+}
+
+TEST_F(PlayerTest, OtherEndModesStopAtTheEnd) {
+  ASSERT_TRUE(WriteBytes(Directory, "SHORT.MOD", WriteModule(ShortSong())));
+  ASSERT_EQ(Play("SHORT.MOD", 0), PlayerOk);
+  Sound sound = Render(3 * Second);
+  EXPECT_GT(Rms(sound, 0, Second / 10, Second * 9 / 10), 1000);
+  EXPECT_EQ(Peak(sound, Second * 21 / 10, Second * 3), 0);
+}
+
+// ---------------------------------------------------------------- stopping
+
+TEST_F(PlayerTest, StopEndsTheSoundAtOnceAndFreesTheModule) {
+  ASSERT_EQ(PlayBytes(WriteModule(SmallModule())), PlayerOk);
+  Sound playing = Render(Second / 4);
+  ASSERT_GT(Rms(playing, 0, Second / 10, Second / 4), 1000);
+  StopPlayer();
+  EXPECT_FALSE(PlayerPlaying());
+  EXPECT_EQ(PlayerPoolBytesUsed(), 0u);
+  Sound after = Render(Second / 4);
+  EXPECT_EQ(Peak(after, 0, after.Frames()), 0);
+  StopPlayer();   // idle: nothing, no trace line
+  std::vector<std::string> lines = TraceLines();
+  std::vector<std::string> expected = {"module SONG.MOD 0", "stop"};
+  EXPECT_EQ(lines, expected);
+}
+
+// One thread renders as an audio callback would while the show's thread starts, sets
+// the volumes and stops, over and over. The sanitizer build sees any use of a freed
+// module; every start must succeed and the last stop must leave silence.
+TEST_F(PlayerTest, AudioSideAndShowSideNeverTrip) {
+  ASSERT_TRUE(WriteBytes(Directory, "SONG.MOD", WriteModule(SmallModule())));
+  TraceClose();
+  std::atomic<bool> running{true};
+  std::atomic<size_t> renders{0};
+  std::thread audio([&] {
+    std::vector<int16_t> buffer(2 * 256);
+    while (running.load()) {
+      PlayerRender(buffer.data(), 256);
+      renders.fetch_add(1);
+    }
+  });
+  int failures = 0;
+  for (int round = 0; round < 150; round++) {
+    uint16_t result = 0xFFFF;
+    PlayModule(result, 7, 10000, 0, 4, "SONG.MOD");
+    if (result != PlayerOk) failures++;
+    for (int step = 0; step < 20; step++)
+      SetMusicVolume(static_cast<uint16_t>(step * 13), static_cast<uint16_t>(255 - step), 0, 77);
+    size_t seen = renders.load();
+    if (round % 3 == 0)
+      while (renders.load() < seen + 2) std::this_thread::yield();   // let some renders hold it
+    StopPlayer();
+  }
+  running.store(false);
+  audio.join();
+  EXPECT_EQ(failures, 0);
+  EXPECT_FALSE(PlayerPlaying());
+  Sound after = Render(Second / 10);
+  EXPECT_EQ(Peak(after, 0, after.Frames()), 0);
+}
+
+}  // namespace
