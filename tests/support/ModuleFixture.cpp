@@ -103,6 +103,7 @@ std::vector<uint8_t> WriteModule(const ModuleDescription& module) {
     bytes[at + 3] = note.Parameter;
   }
   for (size_t i = 0; i < module.Samples.size() && i < 31; i++) {
+    if (module.Samples[i].Length < 2) continue;
     std::vector<int8_t> data = SynthesizeSample(module.Samples[i]);
     std::memcpy(&bytes[layout.SampleStart[i]], data.data(), module.Samples[i].Length / 2 * 2);
   }
