@@ -24,17 +24,13 @@ namespace {
 constexpr uint8_t TopColour = 48;
 constexpr uint8_t BottomColour = 64;
 
-// A toggle starts the member that the toggle before made idle.
-void TogglePair(bool& toggle, Animation& first, Animation& second) {
-  if (toggle) {
-    second.Done = 0;
-    first.Done = 1;
-    toggle = false;
-  } else {
-    first.Done = 0;
-    second.Done = 1;
-    toggle = true;
-  }
+// A toggle starts one member and makes the other idle; the flag says which, and flips.
+void TogglePair(bool& toggle, Animation& whenSet, Animation& whenClear) {
+  Animation& start = toggle ? whenSet : whenClear;
+  Animation& stop = toggle ? whenClear : whenSet;
+  start.Done = 0;
+  stop.Done = 1;
+  toggle = !toggle;
 }
 
 void DrawEndCaps(int16_t y, uint8_t colour) {
@@ -134,7 +130,7 @@ void DrawMainFrame() {
   if (Random(4000) == 0) ChanceE.Done = 0;
   if (Random(1000) == 0) ChanceF.Done = 0;
   if (Random(2000) == 0) TogglePair(PairBToggle, PairB1, PairB2);
-  if (Random(700) == 0) TogglePair(PairAToggle, PairA1, PairA2);
+  if (Random(700) == 0) TogglePair(PairAToggle, PairA2, PairA1);
 
   RandomEvents();
 }

@@ -29,7 +29,7 @@ std::vector<uint8_t> Pixels(int salt, int colours) {
   return pixels;
 }
 
-std::vector<uint8_t> Pcx(const ShowPicture& picture) {
+std::vector<uint8_t> Pcx(const MadePicture& picture) {
   return PcxBytes(picture.Pixels.data(), picture.Palette.data());
 }
 
@@ -60,17 +60,17 @@ std::vector<uint8_t> Module(int sample) {
 
 }  // namespace
 
-ShowPicture IntroPicture(const ShowData& data) {
+MadePicture IntroPicture(const ShowData& data) {
   return {Pixels(3, 16), PaletteWithTop(data.IntroTop, 48, 1)};
 }
-ShowPicture LogoPicture(const ShowData& data) {
+MadePicture LogoPicture(const ShowData& data) {
   return {Pixels(5, 80), PaletteWithTop(data.LogoTop, 240, 2)};
 }
-ShowPicture BackgroundPicture(const ShowData& data) {
+MadePicture BackgroundPicture(const ShowData& data) {
   return {Pixels(7, 80), PaletteWithTop(data.MainTop, 240, 3)};
 }
-ShowPicture SheetPicture() {
-  ShowPicture sheet{Pixels(11, 80), std::vector<uint8_t>(768, 9)};
+MadePicture SheetPicture() {
+  MadePicture sheet{Pixels(11, 80), std::vector<uint8_t>(768, 9)};
   // Some transparent holes in the transparent animations' frames.
   for (int i = 0; i < 64000; i += 5) sheet.Pixels[i] = 0;
   return sheet;

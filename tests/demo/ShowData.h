@@ -15,14 +15,14 @@ struct ShowData {
 };
 
 // The pixels and palette of each picture, as the tests wrote them.
-struct ShowPicture {
+struct MadePicture {
   std::vector<uint8_t> Pixels;    // 64,000
   std::vector<uint8_t> Palette;   // 768, 0..63
 };
-ShowPicture IntroPicture(const ShowData& data);
-ShowPicture LogoPicture(const ShowData& data);
-ShowPicture BackgroundPicture(const ShowData& data);
-ShowPicture SheetPicture();
+MadePicture IntroPicture(const ShowData& data);
+MadePicture LogoPicture(const ShowData& data);
+MadePicture BackgroundPicture(const ShowData& data);
+MadePicture SheetPicture();
 
 // Writes INTRO.DAT and BRIMWEL.DAT into directory.
 void WriteShowData(const std::string& directory, const ShowData& data);

@@ -322,7 +322,7 @@ TEST_F(ShowRunTest, ThePicturesAppearPixelForPixel) {
   const ShowRun run = Run("default", data, "200,700");
   ExpectEndedWell(run);
   char crc[16];
-  const ShowPicture intro = IntroPicture(data);
+  const MadePicture intro = IntroPicture(data);
   std::snprintf(crc, sizeof crc, "%08lx", crc32(0L, intro.Pixels.data(), 64000));
   // The first frame of the intro shows its picture exactly.
   const std::vector<TraceLine> screens = All(run, "screen");
@@ -330,7 +330,7 @@ TEST_F(ShowRunTest, ThePicturesAppearPixelForPixel) {
   EXPECT_EQ(screens[0].Event, std::string("screen ") + crc);
   EXPECT_EQ(screens[0].Frame, 0u);
   // And the logo's picture stands from the logo's start.
-  const ShowPicture logo = LogoPicture(data);
+  const MadePicture logo = LogoPicture(data);
   std::snprintf(crc, sizeof crc, "%08lx", crc32(0L, logo.Pixels.data(), 64000));
   const std::vector<TraceLine> logoScreens = All(run, "screen", IndexOf(run, "scene logo"));
   ASSERT_FALSE(logoScreens.empty());

@@ -1,0 +1,276 @@
+// The main scene in-process: its set-up, and single frames with the generator's draws
+// scripted, for the toggles, the chance restarts and the animations' first plays.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "demo/Driver.h"
+#include "demo/Events.h"
+#include "demo/Scenes.h"
+#include "demo/ShowData.h"
+#include "linkfile/LinkFile.h"
+#include "platform/DosFiles.h"
+#include "platform/Pc.h"
+#include "support/LinkFixture.h"
+#include "support/MachineReset.h"
+
+namespace {
+
+// One frame's answers of the generator, in the order the frame asks; 1 (or 50 for the
+// events' chance) means "not this time".
+struct FrameDraws {
+  uint16_t Wake = 1, ChanceB = 1, ChanceA = 1, ChanceD = 1, ChanceC = 1, ChanceE = 1, ChanceF = 1;
+  uint16_t PairB = 1, PairA = 1, Event = 50, EventKind = 0;
+};
+
+class MainSceneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetMachine();
+    if (Directory().empty()) {
+      Directory() = MakeTempDirectory("mainscene");
+      WriteMainSceneFiles(Directory(), Data);
+    }
+    DosSetDataDirectory(Directory());
+    LinkFileName.clear();
+  }
+  void TearDown() override {
+    RandomScript(nullptr, 0);
+    DosSetDataDirectory("");
+  }
+  static std::string& Directory() {
+    static std::string directory;
+    return directory;
+  }
+
+  // Runs the frame's drawing work with exactly these draws; fails if it asked for more
+  // or fewer.
+  static void RunFrame(const FrameDraws& d = {}) {
+    Draws = {d.Wake, d.ChanceB, d.ChanceA, d.ChanceD, d.ChanceC, d.ChanceE, d.ChanceF, d.PairB, d.PairA, d.Event};
+    if (d.Event <= 1) Draws.push_back(d.EventKind);
+    Draws.push_back(Sentinel);
+    RandomScript(Draws.data(), Draws.size());
+    DrawMainFrame();
+    ASSERT_EQ(Random(Sentinel + 1), Sentinel) << "the frame drew the generator a different number of times";
+    RandomScript(nullptr, 0);
+  }
+
+  static std::vector<uint8_t> ScreenRect(int x, int y, int width, int height) {
+    std::vector<uint8_t> pixels;
+    for (int r = 0; r < height; ++r) {
+      pixels.insert(pixels.end(), Screen + (y + r) * ScreenWidth + x, Screen + (y + r) * ScreenWidth + x + width);
+    }
+    return pixels;
+  }
+  static std::vector<uint8_t> BackgroundRect(int x, int y, int width, int height) {
+    std::vector<uint8_t> pixels;
+    for (int r = 0; r < height; ++r) {
+      const uint8_t* row = Background + PaletteBytes + (y + r) * ScreenWidth + x;
+      pixels.insert(pixels.end(), row, row + width);
+    }
+    return pixels;
+  }
+
+  static constexpr uint16_t Sentinel = 12345;
+  static inline std::vector<uint16_t> Draws;
+  const ShowData Data;
+};
+
+TEST_F(MainSceneTest, TheSetUpLeavesTheSceneReadyAndDark) {
+  BiosKeyboardPush(' ', ScanCode::Space);
+  BiosKeyboardPush(0, ScanCode::F1);
+  BiosKeyboardPush('x', 0x2D);
+  SetUpMainScene();
+  EXPECT_FALSE(KeyPressed()) << "the opening scenes' keys are discarded";
+
+  for (const Animation* idle : {&ChanceA, &ChanceB, &ChanceC, &ChanceD, &ChanceE, &ChanceF, &PairA1,
+                                &PairA2, &PairB1, &PairB2}) {
+    EXPECT_EQ(idle->Done, 1);
+    EXPECT_EQ(idle->Frame, 0);
+  }
+  for (const Animation* playing : {&FrontLoop, &WalkerWalk, &WalkerStand, &EventAnim0, &EventAnim1,
+                                   &EventAnim2, &EventAnim3}) {
+    EXPECT_EQ(playing->Done, 0);
+  }
+  // The save buffers were filled by one draw each, which counts towards the delay.
+  EXPECT_EQ(FrontLoop.DelayCount, 1);
+  EXPECT_EQ(WalkerWalk.DelayCount, 1);
+  EXPECT_EQ(WalkerStand.DelayCount, 0);
+  EXPECT_TRUE(PairBToggle);
+  EXPECT_FALSE(PairAToggle);
+  EXPECT_TRUE(WalkerIdle);
+  EXPECT_EQ(WalkerX, 320);
+  EXPECT_EQ(WalkerPause, 0);
+  EXPECT_EQ(WalkerStandTime, 0);
+  EXPECT_EQ(MusicVolume, 150);
+
+  // The background stands on the screen untouched, and every colour is black.
+  const MadePicture background = BackgroundPicture(Data);
+  EXPECT_EQ(std::vector<uint8_t>(Screen, Screen + ScreenBytes), background.Pixels);
+  EXPECT_EQ(std::vector<uint8_t>(DacTable(), DacTable() + 768), std::vector<uint8_t>(768, 0));
+  EXPECT_EQ(0, std::memcmp(ScenePalette, background.Palette.data(), 768));
+  EXPECT_EQ(FadeIn.Speed, 1);
+  EXPECT_EQ(FadeOut.Speed, 2);
+  EXPECT_EQ(FadeIn.LastByte, 79 * 3 + 2);
+  EXPECT_EQ(FadeOut.LastByte, 79 * 3 + 2);
+}
+
+TEST_F(MainSceneTest, ChanceEsLastFramesComeFromTheNextBand) {
+  SetUpMainScene();
+  const MadePicture sheet = SheetPicture();
+  for (int f = 0; f < 14; ++f) {
+    const int sheetX = f < 11 ? f * 29 : (f - 11) * 29;
+    const int sheetY = f < 11 ? 124 : 146;
+    for (int r = 0; r < 22; ++r) {
+      ASSERT_EQ(0, std::memcmp(ChanceE.Frames + f * ChanceE.FrameSize + r * 29,
+                               sheet.Pixels.data() + (sheetY + r) * 320 + sheetX, 29))
+          << "frame " << f << " row " << r;
+    }
+  }
+}
+
+TEST_F(MainSceneTest, TheTogglesStartTheMemberTheToggleBeforeMadeIdle) {
+  SetUpMainScene();
+  FrameDraws pairA;
+  pairA.PairA = 0;
+  FrameDraws pairB;
+  pairB.PairB = 0;
+
+  RunFrame(pairA);
+  EXPECT_EQ(PairA1.Done, 0) << "the first toggle of pair A starts its first member";
+  EXPECT_EQ(PairA2.Done, 1);
+  RunFrame(pairB);
+  EXPECT_EQ(PairB1.Done, 0) << "the first toggle of pair B starts its first member";
+  EXPECT_EQ(PairB2.Done, 1);
+
+  // PairA1 plays for a while, then the toggle freezes it half-way.
+  for (int i = 0; i < 20; ++i) RunFrame();
+  EXPECT_EQ(PairA1.Frame * 9 + PairA1.DelayCount, 21);
+  // The toggle's frame draws it once more before the toggle.
+  RunFrame(pairA);
+  const int16_t frozenFrame = PairA1.Frame;
+  const int16_t frozenCount = PairA1.DelayCount;
+  EXPECT_EQ(frozenFrame * 9 + frozenCount, 22);
+  EXPECT_EQ(PairA1.Done, 1);
+  EXPECT_EQ(PairA2.Done, 0);
+  for (int i = 0; i < 5; ++i) RunFrame();
+  EXPECT_EQ(PairA1.Frame, frozenFrame);
+  EXPECT_EQ(PairA1.DelayCount, frozenCount);
+  EXPECT_EQ(PairA2.Frame * 9 + PairA2.DelayCount, 5);
+
+  // The next toggle restarts PairA1 where it stopped, though PairA2 still plays.
+  RunFrame(pairA);
+  EXPECT_EQ(PairA1.Done, 0);
+  EXPECT_EQ(PairA2.Done, 1);
+  RunFrame();
+  EXPECT_EQ(PairA1.Frame * 9 + PairA1.DelayCount, frozenFrame * 9 + frozenCount + 1);
+
+  RunFrame(pairB);
+  EXPECT_EQ(PairB1.Done, 1);
+  EXPECT_EQ(PairB2.Done, 0);
+  RunFrame(pairB);
+  EXPECT_EQ(PairB1.Done, 0);
+  EXPECT_EQ(PairB2.Done, 1);
+}
+
+struct ChanceCase {
+  const char* Name;
+  uint16_t FrameDraws::*Draw;
+  Animation* Anim;
+};
+
+TEST_F(MainSceneTest, EachChanceRestartsItsAnimationOnlyWhenItIsIdle) {
+  const std::vector<ChanceCase> cases = {
+      {"ChanceA", &FrameDraws::ChanceA, &ChanceA}, {"ChanceB", &FrameDraws::ChanceB, &ChanceB},
+      {"ChanceC", &FrameDraws::ChanceC, &ChanceC}, {"ChanceD", &FrameDraws::ChanceD, &ChanceD},
+      {"ChanceE", &FrameDraws::ChanceE, &ChanceE}, {"ChanceF", &FrameDraws::ChanceF, &ChanceF},
+  };
+  for (const ChanceCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ResetMachine();
+    SetUpMainScene();
+    FrameDraws hit;
+    hit.*c.Draw = 0;
+    RunFrame(hit);
+    for (const ChanceCase& other : cases) {
+      EXPECT_EQ(other.Anim->Done, other.Anim == c.Anim ? 0 : 1) << other.Name;
+    }
+    // Restarted after this frame's draws: drawn from the next frame on.
+    EXPECT_EQ(c.Anim->Frame, 0);
+    EXPECT_EQ(c.Anim->DelayCount, 0);
+    RunFrame();
+    RunFrame();
+    EXPECT_EQ(c.Anim->Frame * (c.Anim->Delay + 1) + c.Anim->DelayCount, 2);
+    // A second hit while it plays changes nothing.
+    RunFrame(hit);
+    EXPECT_EQ(c.Anim->Done, 0);
+    EXPECT_EQ(c.Anim->Frame * (c.Anim->Delay + 1) + c.Anim->DelayCount, 3);
+  }
+}
+
+TEST_F(MainSceneTest, IdleAnimationsDrawNothingAndTheEventsPlayOnceAtTheStart) {
+  SetUpMainScene();
+  for (int frame = 1; frame <= 24; ++frame) {
+    RunFrame();
+    for (const Animation* e : {&EventAnim0, &EventAnim1, &EventAnim2, &EventAnim3}) {
+      ASSERT_EQ(e->Done, frame == 24 ? 1 : 0) << "frame " << frame;
+    }
+  }
+  // ChanceB's and ChanceF's places show nothing but the background.
+  EXPECT_EQ(ScreenRect(43, 91, 14, 9), BackgroundRect(43, 91, 14, 9));
+  EXPECT_EQ(ScreenRect(113, 115, 7, 9), BackgroundRect(113, 115, 7, 9));
+  for (const Animation* idle : {&ChanceA, &ChanceB, &ChanceC, &ChanceD, &ChanceE, &ChanceF, &PairA1,
+                                &PairA2, &PairB1, &PairB2}) {
+    EXPECT_EQ(idle->Frame, 0);
+    EXPECT_EQ(idle->DelayCount, 0);
+  }
+  // The events' last frames stay; an event restarted draws again from its first frame.
+  FrameDraws event;
+  event.Event = 1;
+  event.EventKind = 2;
+  RunFrame(event);
+  EXPECT_EQ(EventAnim2.Done, 0);
+  RunFrame();
+  EXPECT_EQ(ScreenRect(179, 98, 9, 4), std::vector<uint8_t>(EventAnim2.Frames, EventAnim2.Frames + 36));
+}
+
+TEST_F(MainSceneTest, TheWakeUpStartsAPassOnlyFromIdle) {
+  SetUpMainScene();
+  FrameDraws wake;
+  wake.Wake = 0;
+  RunFrame(wake);
+  EXPECT_FALSE(WalkerIdle);
+  EXPECT_EQ(WalkerX, 319) << "the first step of the pass is taken in the frame it was woken";
+  for (int i = 0; i < 100; ++i) RunFrame(i % 3 == 0 ? wake : FrameDraws{});
+  EXPECT_EQ(WalkerX, 224);
+  EXPECT_EQ(WalkerPause, 46);
+}
+
+TEST_F(MainSceneTest, FrontLoopStandsInFrontOfThePassingFigure) {
+  SetUpMainScene();
+  FrameDraws wake;
+  wake.Wake = 0;
+  RunFrame(wake);
+  // Walk the figure in until it overlaps FrontLoop (x 272 .. 303, y 99 .. 126).
+  for (int i = 0; i < 60; ++i) RunFrame();
+  ASSERT_LT(WalkerWalk.X + WalkerWalk.Width, 320);
+  // Where FrontLoop's current frame has a pixel, the screen shows FrontLoop's pixel.
+  const int16_t shown = FrontLoop.Frame == 0 && FrontLoop.DelayCount == 0
+                            ? FrontLoop.LastFrame
+                            : static_cast<int16_t>(FrontLoop.DelayCount == 0 ? FrontLoop.Frame - 1 : FrontLoop.Frame);
+  const uint8_t* frame = FrontLoop.Frames + shown * FrontLoop.FrameSize;
+  int checked = 0;
+  for (int r = 0; r < 28; ++r) {
+    for (int c = 0; c < 32; ++c) {
+      const uint8_t pixel = frame[r * 32 + c];
+      if (pixel != 0 && 99 + r < 75 + 37 && 272 + c >= WalkerWalk.X) {
+        ASSERT_EQ(Screen[(99 + r) * 320 + 272 + c], pixel);
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GT(checked, 0);
+}
+
+}  // namespace
