@@ -1,0 +1,729 @@
+// The sprite sheet: every animation's frames, each drawn at its screen place and cut
+// into the sheet where the table puts it. The opaque ones start from the background
+// itself, so their boxes vanish into the picture.
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "tools/sceneart/Canvas.h"
+#include "tools/sceneart/SceneTable.h"
+
+namespace {
+
+constexpr double Pi = 3.14159265358979;
+
+void Disc(Canvas& c, double cx, double cy, double r, uint8_t colour) { FillEllipse(c, cx, cy, r, r, colour); }
+
+void ThickLine(Canvas& c, double x0, double y0, double x1, double y1, double r, uint8_t colour) {
+  int steps = static_cast<int>(std::hypot(x1 - x0, y1 - y0) * 2) + 1;
+  for (int i = 0; i <= steps; ++i) {
+    double t = double(i) / steps;
+    Disc(c, x0 + (x1 - x0) * t, y0 + (y1 - y0) * t, r, colour);
+  }
+}
+
+// Cuts the rectangle of the animation at (originX, originY) of a drawn canvas into
+// frame f's place in the sheet.
+void PutFrame(Canvas& sheet, const SceneAnim& a, int f, const Canvas& drawn, int originX, int originY) {
+  SheetSpot spot = FrameSpot(a, f);
+  for (int r = 0; r < a.Height; ++r)
+    for (int col = 0; col < a.Width; ++col)
+      Plot(sheet, spot.X + col, spot.Y + r, Peek(drawn, originX + col, originY + r));
+}
+
+// Gives each opaque frame the background to start from.
+void DrawOpaque(Canvas& sheet, const Canvas& base, const char* name,
+                const std::function<void(Canvas&, int)>& draw) {
+  const SceneAnim& a = FindSceneAnim(name);
+  for (int f = 0; f < a.Frames; ++f) {
+    Canvas work = base;
+    draw(work, f);
+    PutFrame(sheet, a, f, work, a.X, a.Y);
+  }
+}
+
+// A dark rim around a see-through sprite so it reads against snow and walls alike.
+void Outline(Canvas& c, int x0, int y0, int x1, int y1) {
+  Canvas copy = c;
+  for (int y = y0 + 1; y < y1; ++y)
+    for (int x = x0 + 1; x < x1; ++x) {
+      if (Peek(copy, x, y) != 0) continue;
+      if (Peek(copy, x - 1, y) || Peek(copy, x + 1, y) || Peek(copy, x, y - 1) || Peek(copy, x, y + 1))
+        Plot(c, x, y, Col::Ink);
+    }
+}
+
+// ------------------------------------------------------------------ the passer-by
+
+struct SantaPose {
+  double FrontFootX, FrontFootY, BackFootX, BackFootY;
+  double HandX, HandY;   // the free arm's mitten
+  bool Waving;
+  bool Laughing;
+};
+
+void DrawBoot(Canvas& c, double x, double y) {
+  int bx = static_cast<int>(std::lround(x)), by = static_cast<int>(std::lround(y));
+  FillRect(c, bx - 3, by - 1, bx + 1, by, Col::Ink);
+  FillRect(c, bx - 1, by - 3, bx + 1, by - 2, Col::Ink);
+  Plot(c, bx - 2, by - 1, Col::Stone[0]);
+  Plot(c, bx - 1, by - 2, Col::Stone[0]);
+}
+
+void DrawLeg(Canvas& c, double hipX, double hipY, double footX, double footY, bool front) {
+  uint8_t cloth = front ? Col::Red[2] : Col::Red[1];
+  ThickLine(c, hipX, hipY, footX, footY - 3, 1.6, cloth);
+  FillRect(c, static_cast<int>(std::lround(footX)) - 2, static_cast<int>(std::lround(footY)) - 4,
+           static_cast<int>(std::lround(footX)) + 1, static_cast<int>(std::lround(footY)) - 4, Col::Snow[4]);
+  DrawBoot(c, footX, footY);
+}
+
+void DrawSanta(Canvas& c, const SantaPose& p) {
+  // The sack over his shoulder, with presents peeking out.
+  FillRect(c, 27, 2, 31, 6, Col::Green[2]);
+  FillRect(c, 29, 2, 29, 6, Col::GoldLight);
+  FillRect(c, 32, 4, 36, 8, Col::Red[2]);
+  FillRect(c, 34, 4, 34, 8, Col::Snow[5]);
+  FillRect(c, 32, 6, 36, 6, Col::Snow[5]);
+  for (int y = 5; y <= 31; ++y)
+    for (int x = 19; x <= 43; ++x) {
+      double dx = (x + 0.5 - 31.5) / 10.5, dy = (y + 0.5 - 19.5) / 12.0;
+      double d = dx * dx + dy * dy;
+      if (d > 1.0) continue;
+      double v = 3.3 - (dx + dy) * 1.2 - d * 0.8;
+      if ((x * 7 + y * 3) % 17 == 0) v -= 0.7;
+      Plot(c, x, y, RampColour(x, y, v, Col::Wood, 5));
+    }
+  FillRect(c, 24, 6, 30, 7, Col::Wood[1]);
+  // The far leg, then the coat.
+  DrawLeg(c, 20, 27, p.BackFootX, p.BackFootY, false);
+  for (int y = 12; y <= 30; ++y)
+    for (int x = 8; x <= 28; ++x) {
+      double cy = 20.0;
+      double halfW = y < 24 ? 7.5 * std::sqrt(std::max(0.0, 1 - std::pow((y + 0.5 - cy) / 9.5, 2))) + 0.5
+                            : 7.5 + (y - 24) * 0.35;
+      double dx = x + 0.5 - 18.0;
+      if (std::abs(dx) > halfW) continue;
+      double v = 2.2 - dx / 7.0 - (y > 26 ? 0.4 : 0);
+      Plot(c, x, y, RampColour(x, y, v, Col::Red, 4));
+    }
+  for (int x = 9; x <= 28; ++x) {
+    Plot(c, x, 29, x < 17 ? Col::Snow[5] : Col::Snow[4]);
+    Plot(c, x, 30, Col::Snow[3]);
+  }
+  FillRect(c, 10, 22, 26, 23, Col::Ink);
+  FillRect(c, 12, 21, 14, 24, Col::GoldLight);
+  Plot(c, 13, 22, Col::Ink);
+  Plot(c, 13, 23, Col::Ink);
+  DrawLeg(c, 16, 27, p.FrontFootX, p.FrontFootY, true);
+  // Beard and face.
+  for (int y = 9; y <= 21; ++y)
+    for (int x = 8; x <= 22; ++x) {
+      double dx = (x + 0.5 - 15.0) / 5.5, dy = (y + 0.5 - 14.5) / 6.0;
+      if (dx * dx + dy * dy > 1) continue;
+      Plot(c, x, y, RampColour(x, y, 5.2 - (dx + dy) * 1.4, Col::Snow, 6));
+    }
+  FillEllipse(c, 15.5, 9.5, 3.6, 3.2, Col::Skin);
+  FillRect(c, 13, 7, 16, 9, Col::SkinLight);
+  Plot(c, 11, 10, Col::Pink);
+  Plot(c, 11, 9, Col::Pink);
+  Plot(c, 12, 8, Col::Ink);
+  Plot(c, 15, 11, Col::Red[3]);
+  FillRect(c, 10, 12, 15, 12, Col::Snow[5]);
+  Plot(c, 9, 13, Col::Snow[5]);
+  if (p.Laughing) {
+    FillRect(c, 11, 14, 13, 14, Col::Red[0]);
+    Plot(c, 12, 15, Col::Red[2]);
+  }
+  // The cap, flopping backwards, with its bobble.
+  FillTriangle(c, 11, 7.5, 20.5, 7.5, 25, 1, Col::Red[2]);
+  FillTriangle(c, 16, 7.5, 20.5, 7.5, 25, 1, Col::Red[1]);
+  FillRect(c, 11, 6, 20, 7, Col::Snow[5]);
+  FillRect(c, 17, 7, 20, 7, Col::Snow[3]);
+  Disc(c, 25.5, 2.5, 1.8, Col::Snow[5]);
+  Plot(c, 26, 3, Col::Snow[3]);
+  // The hand that holds the sack's neck over his shoulder.
+  FillRect(c, 21, 11, 23, 13, Col::Red[1]);
+  FillRect(c, 22, 8, 25, 10, Col::Wood[0]);
+  Plot(c, 23, 8, Col::Wood[2]);
+  // The free arm.
+  double sx = 15, sy = 16;
+  ThickLine(c, sx, sy, (sx + p.HandX) / 2, (sy + p.HandY) / 2, 1.8, Col::Red[3]);
+  ThickLine(c, (sx + p.HandX) / 2, (sy + p.HandY) / 2, p.HandX, p.HandY, 1.5, Col::Red[2]);
+  double ux = p.HandX - sx, uy = p.HandY - sy, len = std::hypot(ux, uy);
+  ux /= len;
+  uy /= len;
+  ThickLine(c, p.HandX - ux * 1.5, p.HandY - uy * 1.5, p.HandX - ux * 0.5, p.HandY - uy * 0.5, 1.2, Col::Snow[5]);
+  Disc(c, p.HandX + ux * 1.2, p.HandY + uy * 1.2, 1.6, Col::Ink);
+  if (p.Waving) Plot(c, static_cast<int>(p.HandX + ux * 1.2) - 1, static_cast<int>(p.HandY + uy * 1.2) - 1, Col::Stone[0]);
+}
+
+void DrawWalker(Canvas& sheet) {
+  const SantaPose walk[3] = {
+      {9, 35, 25, 35, 21, 25, false, false},
+      {15, 35, 20, 33, 17, 27, false, false},
+      {22, 35, 13, 34, 10, 25, false, false},
+  };
+  const SantaPose stand[3] = {
+      {14, 35, 21, 35, 9, 3, true, false},
+      {14, 35, 21, 35, 4, 8, true, true},
+      {14, 35, 21, 35, 6, 5, true, true},
+  };
+  const SceneAnim& w = FindSceneAnim("WalkerWalk");
+  const SceneAnim& s = FindSceneAnim("WalkerStand");
+  for (int f = 0; f < 3; ++f) {
+    Canvas a, b;
+    DrawSanta(a, walk[f]);
+    Outline(a, 0, 0, w.Width - 1, w.Height - 1);
+    PutFrame(sheet, w, f, a, 0, 0);
+    DrawSanta(b, stand[f]);
+    Outline(b, 0, 0, s.Width - 1, s.Height - 1);
+    PutFrame(sheet, s, f, b, 0, 0);
+  }
+}
+
+// ------------------------------------------------------------------ the tree in front
+
+void DrawFrontTree(Canvas& sheet) {
+  const SceneAnim& a = FindSceneAnim("FrontLoop");
+  // Garland lights, in the tree's own coordinates (the tree's axis is column 18).
+  const int lights[][2] = {{17, 7}, {20, 9}, {15, 11}, {22, 13}, {18, 14}, {13, 15}, {24, 17},
+                           {16, 18}, {20, 19}, {11, 20}, {26, 21}, {14, 22}, {22, 22}, {18, 21}};
+  const uint8_t bright[] = {Col::Red[3], Col::GoldLight, Col::Blue, Col::Pink, Col::Light[4]};
+  const uint8_t dim[] = {Col::Red[1], Col::Gold, Col::Stone[1], Col::Red[0], Col::Light[1]};
+  for (int f = 0; f < a.Frames; ++f) {
+    Canvas c;
+    auto tier = [&](double apex, double base, double half) {
+      for (int y = static_cast<int>(apex); y <= static_cast<int>(base); ++y) {
+        double t = (y - apex) / (base - apex);
+        double hw = half * t + 0.8;
+        for (int x = static_cast<int>(18 - hw); x <= static_cast<int>(18 + hw); ++x) {
+          double side = (x + 0.5 - 18.5) / (hw + 0.5);
+          double v = 2.3 - side * 1.6 - t * 0.7;
+          uint8_t col = RampColour(x, y, v, Col::Green, 4);
+          if (y >= static_cast<int>(base) - 1 && DitherThreshold(x, y + f * 0) < 0.55 - side * 0.3)
+            col = side < 0.1 ? Col::Snow[5] : Col::Snow[3];
+          Plot(c, x, y, col);
+        }
+      }
+    };
+    FillRect(c, 17, 22, 19, 24, Col::Wood[1]);
+    tier(3, 10, 5.5);
+    tier(6, 16, 8.5);
+    tier(10, 22, 11);
+    // The tub.
+    FillRect(c, 13, 23, 23, 26, Col::Red[2]);
+    FillRect(c, 13, 23, 14, 26, Col::Red[3]);
+    FillRect(c, 22, 23, 23, 26, Col::Red[1]);
+    FillRect(c, 12, 23, 24, 23, Col::GoldLight);
+    FillRect(c, 14, 26, 22, 26, Col::Red[0]);
+    // A golden garland winding down.
+    for (int i = 0; i < 3; ++i)
+      for (int x = -9; x <= 9; ++x) {
+        int y = 8 + i * 5 + (x + 9) / 4 + (i % 2 ? 0 : 0);
+        double hw = i == 0 ? 5 : i == 1 ? 7.5 : 10;
+        if (std::abs(x) <= hw * (0.6 + 0.1 * i)) Plot(c, 18 + (i % 2 ? -x : x), y, (x + f) % 3 == 0 ? Col::GoldLight : Col::Gold);
+      }
+    for (int i = 0; i < 14; ++i) {
+      int phase = (i * 3 + f) % 8;
+      uint8_t col = phase < 4 ? bright[(i + f / 2) % 5] : dim[(i + f / 2) % 5];
+      Plot(c, lights[i][0], lights[i][1], col);
+      if (phase == 0) {
+        Plot(c, lights[i][0] - 1, lights[i][1], Col::Light[1]);
+        Plot(c, lights[i][0] + 1, lights[i][1], Col::Light[1]);
+      }
+    }
+    // The star on top twinkles.
+    int ray = 1 + (f % 4 == 0 ? 2 : f % 2);
+    Disc(c, 18.5, 3.5, 1.2, Col::GoldLight);
+    for (int k = 1; k <= ray; ++k) {
+      uint8_t col = k == ray ? Col::Gold : Col::Light[4];
+      Plot(c, 18 - k - 0, 3, col);
+      Plot(c, 18 + k, 3, col);
+      if (3 - k >= 1) Plot(c, 18, 3 - k, col);
+      Plot(c, 18, 3 + k, col);
+    }
+    if (f % 4 == 2) {
+      Plot(c, 16, 1, Col::Light[3]);
+      Plot(c, 20, 1, Col::Light[3]);
+      Plot(c, 16, 5, Col::Light[3]);
+      Plot(c, 20, 5, Col::Light[3]);
+    }
+    Outline(c, 0, 0, a.Width - 1, a.Height - 1);
+    // The snowman's arm passes left of the trunk: keep that corner see-through.
+    for (int y = 10; y < a.Height; ++y)
+      for (int x = 0; x <= 6; ++x) Plot(c, x, y, 0);
+    PutFrame(sheet, a, f, c, 0, 0);
+  }
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ props of the background
+
+namespace {
+
+int MoundTop(int x) { return 120 + static_cast<int>(std::abs(x - 116) * 0.45); }
+
+void DrawSnowman(Canvas& c, double rightArm, double leftArm, int scarf) {
+  auto ball = [&](double cx, double cy, double r) {
+    for (int y = static_cast<int>(cy - r) - 1; y <= static_cast<int>(cy + r) + 1; ++y)
+      for (int x = static_cast<int>(cx - r) - 1; x <= static_cast<int>(cx + r) + 1; ++x) {
+        double dx = (x + 0.5 - cx) / r, dy = (y + 0.5 - cy) / r;
+        double d = dx * dx + dy * dy;
+        if (d > 1) continue;
+        Plot(c, x, y, RampColour(x, y, 4.8 - (dx + dy) * 1.3 - d * 0.8, Col::Snow, 6));
+      }
+  };
+  FillEllipse(c, 267, 128, 8, 1.6, Col::Snow[1]);
+  ball(266, 123, 5.2);
+  ball(266, 115.5, 3.9);
+  ball(266, 109.5, 2.9);
+  Plot(c, 265, 108, Col::Ink);
+  Plot(c, 267, 108, Col::Ink);
+  Plot(c, 264, 110, Col::Light[2]);
+  Plot(c, 263, 110, Col::Light[1]);
+  Plot(c, 262, 110, Col::Light[0]);
+  Plot(c, 265, 111, Col::Stone[0]);
+  Plot(c, 267, 111, Col::Stone[0]);
+  FillRect(c, 262, 106, 270, 106, Col::Ink);
+  FillRect(c, 263, 101, 269, 105, Col::Ink);
+  FillRect(c, 263, 104, 269, 104, Col::Red[2]);
+  FillRect(c, 264, 101, 264, 105, Col::Stone[0]);
+  FillRect(c, 263, 112, 269, 113, Col::Red[2]);
+  FillRect(c, 263, 113, 269, 113, Col::Red[1]);
+  int tail = scarf % 3;
+  FillRect(c, 268, 113, 269, 116 - (tail == 2 ? 1 : 0), Col::Red[2]);
+  if (tail == 1) Plot(c, 270, 115, Col::Red[2]);
+  if (tail == 2) FillRect(c, 270, 114, 271, 114, Col::Red[2]);
+  Plot(c, 266, 115, Col::Ink);
+  Plot(c, 266, 118, Col::Ink);
+  Plot(c, 266, 121, Col::Ink);
+  auto arm = [&](double sx, double dir, double deg) {
+    double a = deg * Pi / 180;
+    double ex = sx + dir * 7 * std::cos(a), ey = 114 - 7 * std::sin(a);
+    DrawLine(c, static_cast<int>(sx), 114, static_cast<int>(std::lround(ex)), static_cast<int>(std::lround(ey)), Col::Wood[1]);
+    double fa = a + 0.7, fb = a - 0.7;
+    DrawLine(c, static_cast<int>(std::lround(ex)), static_cast<int>(std::lround(ey)),
+             static_cast<int>(std::lround(ex + dir * 2 * std::cos(fa))), static_cast<int>(std::lround(ey - 2 * std::sin(fa))), Col::Wood[2]);
+    DrawLine(c, static_cast<int>(std::lround(ex)), static_cast<int>(std::lround(ey)),
+             static_cast<int>(std::lround(ex + dir * 2 * std::cos(fb))), static_cast<int>(std::lround(ey - 2 * std::sin(fb))), Col::Wood[2]);
+  };
+  arm(269.5, 1, rightArm);
+  arm(262.5, -1, leftArm);
+}
+
+struct PresentPose {
+  double LidDx, LidDy, LidAngle;   // degrees, turning to the right
+  int Glow;                        // 0 none .. 3 bright
+  int Sparkle;                     // seed of the sparkles, 0 none
+  int Puff;                        // snow puffed up when the lid lands
+};
+
+void DrawPresent(Canvas& c, const PresentPose& p) {
+  FillEllipse(c, 241, 137, 10, 1.6, Col::Snow[1]);
+  for (int y = 128; y <= 136; ++y)
+    for (int x = 234; x <= 247; ++x)
+      Plot(c, x, y, RampColour(x, y, 2.6 - (x - 234) * 0.12 - (y - 128) * 0.05, Col::Red, 4));
+  FillRect(c, 240, 128, 241, 136, Col::Gold);
+  FillRect(c, 240, 128, 240, 136, Col::GoldLight);
+  FillRect(c, 234, 132, 247, 132, Col::GoldLight);
+  if (p.Glow > 0) {
+    FillRect(c, 235, 127, 246, 128, p.Glow > 2 ? Col::Light[4] : p.Glow > 1 ? Col::Light[3] : Col::Light[2]);
+    if (p.Glow > 1)
+      for (int y = 118; y <= 126; ++y)
+        for (int x = 236; x <= 245; ++x) {
+          double t = (127 - y) / 9.0;
+          double w = 5 * (1 - t) + 1;
+          if (std::abs(x + 0.5 - 241) < w && (1 - t) * 0.35 * p.Glow > DitherThreshold(x, y) + 0.3)
+            Plot(c, x, y, t < 0.4 ? Col::Light[3] : Col::Light[2]);
+        }
+  }
+  // The lid, a 16 x 3 slab with its bow, turned about its own middle.
+  double a = p.LidAngle * Pi / 180, ca = std::cos(a), sa = std::sin(a);
+  double cx = 240.5 + p.LidDx, cy = 126.5 + p.LidDy;
+  for (int y = 117; y <= 138; ++y)
+    for (int x = 228; x <= 255; ++x) {
+      double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+      double u = dx * ca + dy * sa, v = -dx * sa + dy * ca;   // lid's own axes
+      if (u >= -8 && u < 8 && v >= -1.5 && v < 1.5) {
+        uint8_t col = v < -0.5 ? Col::Red[3] : Col::Red[2];
+        if (std::abs(u) < 1) col = Col::GoldLight;
+        if (v < -0.5 && u < -6) col = Col::Snow[5];
+        Plot(c, x, y, col);
+      } else if (v >= -4.5 && v < -1.5 && std::abs(u) < 3.5) {
+        // Bow: two loops and a knot.
+        double lu = std::abs(u) - 1.8, lv = v + 3.0;
+        if (std::abs(u) < 0.8 || lu * lu / 2.2 + lv * lv / 2.0 < 1.0)
+          Plot(c, x, y, std::abs(u) < 0.8 ? Col::Gold : Col::GoldLight);
+      }
+    }
+  if (p.Sparkle) {
+    ArtRandom r{static_cast<uint32_t>(p.Sparkle) * 2654435761u};
+    for (int i = 0; i < 9; ++i) {
+      int x = 232 + RandomBelow(r, 18), y = 118 + RandomBelow(r, 9);
+      uint8_t col = i % 3 == 0 ? Col::Snow[5] : i % 3 == 1 ? Col::GoldLight : Col::Light[4];
+      Plot(c, x, y, col);
+      if (i % 4 == 0) {
+        Plot(c, x - 1, y, Col::Light[2]);
+        Plot(c, x + 1, y, Col::Light[2]);
+        Plot(c, x, y - 1, Col::Light[2]);
+        Plot(c, x, y + 1, Col::Light[2]);
+      }
+    }
+  }
+  if (p.Puff) {
+    const int dots[][2] = {{231, 135}, {233, 133}, {250, 134}, {252, 136}, {230, 137}, {249, 132}, {253, 133}};
+    for (int i = 0; i < 7; ++i)
+      Plot(c, dots[i][0] - (p.Puff > 1 ? 1 : 0) * (i % 2 ? -1 : 1), dots[i][1] - p.Puff + 1, i % 2 ? Col::Snow[5] : Col::Snow[4]);
+  }
+}
+
+void DrawMound(Canvas& c) {
+  for (int x = 110; x <= 122; ++x) {
+    int top = MoundTop(x);
+    for (int y = top; y <= 124; ++y) Plot(c, x, y, RampColour(x, y, 5.2 - (y - top) * 0.5 - (x - 110) * 0.08, Col::Snow, 6));
+  }
+}
+
+void DrawProps(Canvas& c) {
+  DrawSnowman(c, -35, -40, 0);
+  DrawPresent(c, {0, 0, 0, 0, 0, 0});
+  DrawMound(c);
+}
+
+}  // namespace
+
+void DrawBackground(Canvas& c) {
+  DrawScenery(c);
+  DrawProps(c);
+}
+
+namespace {
+
+void DrawLitRect(Canvas& c, int x0, int y0, int x1, int y1, double base) {
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x)
+      Plot(c, x, y, RampColour(x, y, base + 2.0 * double(y - y0) / (y1 - y0 + 1), Col::Light, 5));
+}
+
+void DrawSnowmanFrames(Canvas& sheet, const Canvas& bare) {
+  const double right[8] = {-10, 15, 38, 18, 38, 18, 0, -35};
+  const double left[8] = {-40, -30, -25, -30, -25, -30, -38, -40};
+  const int scarf[8] = {1, 2, 1, 2, 1, 2, 1, 0};
+  DrawOpaque(sheet, bare, "ChanceA", [&](Canvas& c, int f) {
+    DrawSnowman(c, right[f], left[f], scarf[f]);
+    DrawPresent(c, {0, 0, 0, 0, 0, 0});
+    DrawMound(c);
+  });
+}
+
+void DrawPresentFrames(Canvas& sheet, const Canvas& bare) {
+  const PresentPose opening[7] = {
+      {0, -1, 0, 1, 0, 0},   {0, -3, 5, 2, 0, 0},   {2, -6, 25, 3, 11, 0}, {6, -8, 55, 3, 12, 0},
+      {9, 3, 85, 3, 13, 0},  {9, 3, 85, 2, 14, 0},  {9, 3, 85, 1, 0, 0},
+  };
+  const PresentPose closing[8] = {
+      {9, 3, 85, 2, 21, 0},  {7, -4, 60, 2, 22, 0}, {3, -7, 30, 2, 0, 0},  {0, -6, 5, 1, 0, 0},
+      {0, -3, 0, 1, 0, 0},   {0, -1, 0, 0, 0, 0},   {0, 0, 0, 0, 0, 1},    {0, 0, 0, 0, 0, 0},
+  };
+  auto draw = [&](const PresentPose* poses) {
+    return [&bare, poses](Canvas& c, int f) {
+      (void)bare;
+      DrawSnowman(c, -35, -40, 0);
+      DrawPresent(c, poses[f]);
+      DrawMound(c);
+    };
+  };
+  DrawOpaque(sheet, bare, "PairA1", draw(opening));
+  DrawOpaque(sheet, bare, "PairA2", draw(closing));
+}
+
+void DrawWindowFrames(Canvas& sheet, const Canvas& bg) {
+  // A child comes to the dark window, lights it and waves.
+  DrawOpaque(sheet, bg, "ChanceC", [](Canvas& c, int f) {
+    if (f == 5) return;
+    if (f == 0) {
+      for (int y = 95; y <= 103; ++y)
+        for (int x = 94; x <= 104; ++x)
+          Plot(c, x, y, DitherThreshold(x, y) < 0.3 + (y - 95) * 0.06 ? Col::Light[0] : Col::Pane);
+      return;
+    }
+    DrawLitRect(c, 94, 95, 104, 103, f == 4 ? 0.4 : 1.2);
+    if (f >= 2) {
+      int lift = f == 2 ? 2 : 0;
+      FillEllipse(c, 99.5, 99.0 + lift, 2.2, 2.2, Col::Wood[1]);
+      FillRect(c, 96, 102 + lift / 2, 103, 103, Col::Wood[1]);
+      FillRect(c, 97, 101 + lift, 102, 103, Col::Wood[1]);
+      Plot(c, 99, 96 + lift, Col::Red[2]);
+      Plot(c, 100, 96 + lift, Col::Red[2]);
+      Plot(c, 100, 95 + lift, Col::Snow[4]);
+      if (f == 3) {
+        FillRect(c, 103, 97, 103, 101, Col::Wood[1]);
+        Plot(c, 103, 96, Col::Wood[1]);
+      }
+      if (f == 4) {
+        DrawLine(c, 102, 101, 104, 97, Col::Wood[1]);
+        Plot(c, 104, 96, Col::Wood[1]);
+      }
+    }
+    // The cross of the window stays in front.
+    FillRect(c, 99, 95, 99, 103, Col::Wood[2]);
+  });
+  // Eyes in the dark window: open, blink, a look aside, gone.
+  DrawOpaque(sheet, bg, "EventAnim0", [](Canvas& c, int f) {
+    if (f == 3) return;
+    for (int e = 0; e < 2; ++e) {
+      int x = 97 + e * 4;
+      if (f == 1) {
+        FillRect(c, x, 98, x + 1, 98, Col::Gold);
+        continue;
+      }
+      FillRect(c, x, 97, x + 1, 98, Col::GoldLight);
+      Plot(c, x + (f == 2 ? 0 : 1), 97, Col::Green[3]);
+      Plot(c, x + (f == 2 ? 0 : 1), 98, Col::Ink);
+    }
+  });
+  // Someone walks past the lit window.
+  DrawOpaque(sheet, bg, "EventAnim1", [](Canvas& c, int f) {
+    if (f == 3) return;
+    const char* shape[] = {".###.", ".###.", "..#..", "#####"};
+    int left = 121 + f * 4;
+    for (int r = 0; r < 4; ++r)
+      for (int i = 0; i < 5; ++i)
+        if (shape[r][i] == '#' && left + i >= 124 && left + i <= 132) Plot(c, left + i, 95 + r, Col::Light[0]);
+  });
+  // A lamp carried past behind the door's glass.
+  DrawOpaque(sheet, bg, "EventAnim2", [](Canvas& c, int f) {
+    if (f == 3) return;
+    FillRect(c, 182, 99, 184, 101, f == 1 ? Col::Light[4] : Col::Light[3]);
+    if (f == 0) Plot(c, 182, 101, Col::Light[4]);
+    if (f == 2) FillRect(c, 184, 99, 184, 101, Col::Light[1]);
+    if (f == 1) Plot(c, 183, 100, Col::Snow[5]);
+  });
+  // Candlelight flares behind the shutters' hearts.
+  DrawOpaque(sheet, bg, "EventAnim3", [](Canvas& c, int f) {
+    if (f == 3) return;
+    const char* heart[] = {"x.x", "xxx", ".x."};
+    const uint8_t left[3] = {Col::Light[2], Col::Light[4], Col::Light[3]};
+    const uint8_t right[3] = {Col::Light[1], Col::Light[3], Col::Light[4]};
+    for (int r = 0; r < 3; ++r)
+      for (int i = 0; i < 3; ++i)
+        if (heart[r][i] == 'x') {
+          Plot(c, 206 + i, 97 + r, left[f]);
+          Plot(c, 212 + i, 97 + r, right[f]);
+        }
+  });
+  // The cellar lamp: on, then off.
+  DrawOpaque(sheet, bg, "PairB1", [](Canvas& c, int f) {
+    FillRect(c, 154, 106, 158, 107, f == 0 ? Col::Light[0] : Col::Light[3]);
+    if (f == 1) FillRect(c, 154, 107, 158, 107, Col::Light[2]);
+    FillRect(c, 156, 106, 156, 107, Col::Stone[0]);
+  });
+  DrawOpaque(sheet, bg, "PairB2", [](Canvas& c, int f) {
+    if (f == 1) return;
+    FillRect(c, 154, 106, 158, 107, Col::Light[0]);
+    FillRect(c, 156, 106, 156, 107, Col::Stone[0]);
+  });
+}
+
+// The shutters of the big window swing open, a child waves, they close again.
+void DrawShutter(Canvas& c, int hinge, int dir, double open) {
+  // open 0: flat over the window; 0.5: edge-on; 1: folded back against the wall.
+  double w = open < 0.5 ? 9 * std::cos(open * Pi) : 3 * -std::cos(open * Pi);
+  int width = std::max(1, static_cast<int>(std::lround(w)));
+  int step = open < 0.5 ? dir : -dir;
+  int start = open < 0.5 ? hinge : hinge - dir;
+  for (int i = 0; i < width; ++i) {
+    int x = start + step * i;
+    for (int y = 94; y <= 105; ++y) {
+      bool slat = (y - 94) % 3 == 2;
+      uint8_t col = slat ? Col::Green[0] : (i == 0 ? Col::Green[3] : Col::Green[2]);
+      if (open > 0.35 && open < 0.65) col = Col::Green[1];
+      Plot(c, x, y, col);
+    }
+  }
+}
+
+void DrawShutterFrames(Canvas& sheet, const Canvas& bg) {
+  const double open[14] = {0.2, 0.4, 0.62, 0.85, 1, 1, 1, 1, 1, 1, 1, 0.6, 0.3, 0};
+  DrawOpaque(sheet, bg, "ChanceE", [&](Canvas& c, int f) {
+    if (f == 13) return;
+    DrawLitRect(c, 201, 94, 219, 105, 1.0);
+    // A candle on the sill inside.
+    FillRect(c, 215, 102, 215, 105, Col::Snow[5]);
+    Plot(c, 215, 101, Col::Light[4]);
+    // The child: a face in a red bobble hat, rising, waving, gone.
+    int rise[14] = {9, 9, 9, 9, 9, 4, 0, 0, 0, 0, 5, 9, 9, 9};
+    int y = 99 + rise[f];
+    if (rise[f] < 9) {
+      FillEllipse(c, 205.5, y + 0.5, 3, 3, Col::Skin);
+      FillRect(c, 204, y - 1, 207, y - 1, Col::SkinLight);
+      FillRect(c, 203, y - 3, 208, y - 2, Col::Red[2]);
+      FillRect(c, 203, y - 2, 208, y - 2, Col::Snow[5]);
+      Plot(c, 205, y - 4, Col::Snow[5]);
+      Plot(c, 204, y, Col::Ink);
+      Plot(c, 207, y, Col::Ink);
+      Plot(c, 205, y + 2, Col::Red[1]);
+      Plot(c, 206, y + 2, Col::Red[1]);
+      FillRect(c, 202, y + 4, 209, 105, Col::Green[2]);
+      if (f >= 7 && f <= 9) {
+        int hx = f == 8 ? 212 : 213;
+        FillRect(c, hx, 98, hx + 1, 99, Col::Skin);
+        FillRect(c, 211, 100, 211, 103, Col::Green[2]);
+        Plot(c, hx - (f == 8 ? 0 : 1), 100, Col::Green[2]);
+      }
+    }
+    FillRect(c, 210, 94, 210, 105, Col::Wood[3]);
+    FillRect(c, 201, 99, 219, 99, Col::Wood[3]);
+    FillRect(c, 200, 106, 220, 106, Col::Snow[4]);
+    DrawShutter(c, 201, 1, open[f]);
+    DrawShutter(c, 219, -1, open[f]);
+  });
+}
+
+// The cat comes out of its flap, sits on the step, washes, and goes back in.
+void DrawCatFrames(Canvas& sheet, const Canvas& bg) {
+  enum Pose { None, FlapOpen, Head, Half, Sit, SitTail, Blink, LookL, LookR, Paw, Turn, InHalf, TailOnly, FlapSwing };
+  const Pose poses[18] = {FlapOpen, Head, Half, Sit, Sit, SitTail, Blink, LookL, LookR, SitTail,
+                          Paw, Sit, Turn, InHalf, TailOnly, FlapSwing, FlapOpen, None};
+  DrawOpaque(sheet, bg, "ChanceD", [&](Canvas& c, int f) {
+    Pose p = poses[f];
+    if (p == None) return;
+    const uint8_t fur = Col::Ink, sheen = Col::Stone[0], eye = Col::GoldLight;
+    if (p == FlapOpen || p == Head || p == Half || p == InHalf || p == TailOnly) FillRect(c, 183, 107, 183, 109, Col::Ink);
+    if (p == FlapSwing) FillRect(c, 183, 107, 183, 108, Col::Red[2]);
+    if (p == Head) {
+      FillRect(c, 182, 108, 184, 109, fur);
+      Plot(c, 182, 107, fur);
+      Plot(c, 184, 107, fur);
+      Plot(c, 182, 108, eye);
+      Plot(c, 184, 108, eye);
+    }
+    if (p == Half) {
+      FillRect(c, 180, 108, 184, 109, fur);
+      FillRect(c, 179, 106, 181, 107, fur);
+      Plot(c, 179, 105, fur);
+      Plot(c, 181, 105, fur);
+      Plot(c, 179, 106, eye);
+      Plot(c, 181, 106, eye);
+    }
+    if (p == Sit || p == SitTail || p == Blink || p == LookL || p == LookR || p == Paw) {
+      // Sitting on the step, facing us.
+      FillRect(c, 180, 106, 183, 109, fur);
+      FillRect(c, 179, 108, 184, 109, fur);
+      Plot(c, 181, 106, sheen);
+      FillRect(c, 180, 103, 183, 105, fur);
+      Plot(c, 180, 102, fur);
+      Plot(c, 183, 102, fur);
+      if (p != Blink) {
+        int shift = p == LookL ? -1 : p == LookR ? 1 : 0;
+        Plot(c, 181 + std::min(shift, 0), 104, eye);
+        Plot(c, 182 + std::max(shift, 0), 104, eye);
+      } else {
+        Plot(c, 181, 104, Col::Stone[1]);
+        Plot(c, 182, 104, Col::Stone[1]);
+      }
+      if (p == SitTail) {
+        FillRect(c, 185, 105, 185, 108, fur);
+        Plot(c, 186, 104, fur);
+      } else {
+        FillRect(c, 185, 109, 187, 109, fur);
+        Plot(c, 187, 108, fur);
+      }
+      if (p == Paw) {
+        FillRect(c, 179, 105, 179, 107, fur);
+        Plot(c, 180, 105, Col::Pink);
+      }
+    }
+    if (p == Turn) {
+      // Standing, side on, heading for the flap.
+      FillRect(c, 180, 106, 185, 108, fur);
+      FillRect(c, 180, 109, 180, 109, fur);
+      FillRect(c, 185, 109, 185, 109, fur);
+      FillRect(c, 178 + 1, 104, 181, 106, fur);
+      Plot(c, 179, 103, fur);
+      Plot(c, 181, 103, fur);
+      Plot(c, 179, 105, eye);
+      FillRect(c, 186, 104, 186, 106, fur);
+    }
+    if (p == InHalf) {
+      FillRect(c, 183, 107, 185, 109, fur);
+      FillRect(c, 186, 106, 186, 108, fur);
+    }
+    if (p == TailOnly) {
+      FillRect(c, 184, 108, 185, 109, fur);
+      Plot(c, 186, 107, fur);
+    }
+  });
+}
+
+// A robin drops onto the fence, hops, pecks and flies off.
+void DrawRobinFrames(Canvas& sheet, const Canvas& bg) {
+  const char* stand[] = {"...bb..", "..bbkbk", "dbbbrr.", ".dbrrr.", "...l.l."};
+  const char* peck[] = {".......", "dbbbb..", ".dbrrbb", "...rrbk", "...l.l."};
+  const char* wingsUp[] = {".bb....", "..bbbb.", "dbbrrbk", "...rr..", "......."};
+  const char* wingsDown[] = {".......", "..bbbbk", "dbbrrb.", ".bbrr..", ".b....."};
+  const GridInk ink[] = {{'b', Col::Wood[2]}, {'d', Col::Wood[1]}, {'k', Col::Ink},
+                         {'r', Col::Red[3]}, {'l', Col::Wood[0]}};
+  struct Step {
+    const char* const* Shape;
+    int X, Y;
+    bool Left;
+  };
+  const Step steps[16] = {
+      {wingsUp, 43, 91, false},   {wingsDown, 45, 92, false}, {stand, 46, 93, false},
+      {stand, 46, 93, false},     {stand, 48, 92, false},     {peck, 48, 93, false},
+      {stand, 48, 93, false},     {peck, 48, 93, false},      {stand, 48, 93, true},
+      {stand, 48, 93, true},      {stand, 47, 93, false},     {peck, 47, 93, false},
+      {stand, 48, 93, false},     {wingsUp, 48, 91, false},   {wingsDown, 49, 91, false},
+      {nullptr, 0, 0, false},
+  };
+  DrawOpaque(sheet, bg, "ChanceB", [&](Canvas& c, int f) {
+    if (steps[f].Shape == nullptr) return;
+    DrawGrid(c, steps[f].X, steps[f].Y, steps[f].Shape, 5, ink, 5, steps[f].Left);
+  });
+}
+
+// A hare peeks over its snow mound.
+void DrawHareFrames(Canvas& sheet, const Canvas& bg) {
+  const int rise[12] = {1, 3, 4, 5, 5, 5, 5, 5, 4, 3, 1, 0};
+  const int look[12] = {0, 0, 0, 0, 1, 1, 2, 0, 0, 0, 0, 0};
+  const int twitch[12] = {0, 0, 0, 0, 0, 1, 0, 2, 0, 0, 0, 0};
+  DrawOpaque(sheet, bg, "ChanceF", [&](Canvas& c, int f) {
+    if (rise[f] == 0) return;
+    int top = 121 - rise[f];   // top of the head
+    const uint8_t fur = Col::Wood[3], dark = Col::Wood[2];
+    FillRect(c, 114, top, 118, top + 3, fur);
+    Plot(c, 114, top, dark);
+    Plot(c, 118, top + 3, dark);
+    if (rise[f] >= 4) {
+      Plot(c, look[f] == 2 ? 114 : 117, top + 1, Col::Ink);
+      Plot(c, look[f] == 1 ? 118 : 114 + (look[f] == 2 ? 0 : 0), top + 2, Col::Pink);
+    }
+    int earLeft = twitch[f] == 1 ? 1 : 0, earRight = twitch[f] == 2 ? 1 : 0;
+    FillRect(c, 115, std::max(116, top - 3 + earLeft), 115, top - 1, fur);
+    FillRect(c, 117, std::max(116, top - 3 + earRight), 117, top - 1, dark);
+    if (earLeft) Plot(c, 114, std::max(116, top - 3), fur);
+    if (earRight) Plot(c, 118, std::max(116, top - 3), dark);
+    // The mound stays in front of the hare.
+    for (int x = 113; x <= 119; ++x)
+      for (int y = MoundTop(x); y <= 123; ++y) Plot(c, x, y, Peek(bg, x, y));
+  });
+}
+
+}  // namespace
+
+void DrawSheet(const Canvas& background, Canvas& sheet) {
+  Canvas bare;
+  DrawScenery(bare);
+  DrawWalker(sheet);
+  DrawFrontTree(sheet);
+  DrawSnowmanFrames(sheet, bare);
+  DrawPresentFrames(sheet, bare);
+  DrawWindowFrames(sheet, background);
+  DrawShutterFrames(sheet, background);
+  DrawCatFrames(sheet, background);
+  DrawRobinFrames(sheet, background);
+  DrawHareFrames(sheet, background);
+}
