@@ -10,6 +10,7 @@
 #include "screen/Font.h"
 #include "screen/Screen.h"
 #include "support/FontFixture.h"
+#include "support/LinkFixture.h"
 #include "support/ForkRun.h"
 
 namespace {
@@ -138,7 +139,7 @@ class LoadFontTest : public ::testing::Test {
   void SetUp() override {
     HeapReset();
     LinkFileName.clear();
-    dir = FreshDirectory("font");
+    dir = MakeTempDirectory("font");
   }
   std::string dir;
 };
@@ -149,7 +150,7 @@ TEST_F(LoadFontTest, ReadsHeaderAndGlyphsIntoAHeapBlock) {
       FontFileBytes(32, 90, 16, 16, [](int c, int k, int r) { return static_cast<uint8_t>(c + k + r); });
   std::vector<uint8_t> longer = bytes;
   longer.insert(longer.end(), 100, 0xEE);   // bytes after the glyphs are ignored
-  WriteBytes(path, longer);
+  WriteFileBytes(path, longer);
 
   const size_t before = HeapBytesFree();
   Font font{};
@@ -169,7 +170,7 @@ TEST_F(LoadFontTest, AFileEndingBeforeItsGlyphsLeavesTheRestEmpty) {
   const std::string path = dir + "/SHORT.ZGF";
   std::vector<uint8_t> bytes = FontFileBytes(65, 66, 4, 4, [](int, int, int) { return uint8_t{7}; });
   bytes.resize(4 + 20);
-  WriteBytes(path, bytes);
+  WriteFileBytes(path, bytes);
   Font font{};
   LoadFont(font, path);
   for (int i = 0; i < 20; ++i) EXPECT_EQ(font.Glyphs[i], 7);
@@ -192,7 +193,7 @@ TEST_F(LoadFontTest, FailuresWriteTheirLineAndEndWithCode1) {
   for (const Case& c : cases) {
     const std::string path = dir + "/CASE.ZGF";
     std::remove(path.c_str());
-    if (!c.file.empty()) WriteBytes(path, c.file[0] == 0xFF ? std::vector<uint8_t>{} : c.file);
+    if (!c.file.empty()) WriteFileBytes(path, c.file[0] == 0xFF ? std::vector<uint8_t>{} : c.file);
     ChildResult r = RunInChild([&] {
       Font font{};
       LoadFont(font, path);
@@ -205,7 +206,7 @@ TEST_F(LoadFontTest, FailuresWriteTheirLineAndEndWithCode1) {
 
 TEST_F(LoadFontTest, OutOfHeapIsOutOfMemory) {
   const std::string path = dir + "/BIG.ZGF";
-  WriteBytes(path, FontFileBytes(32, 90, 16, 16, [](int, int, int) { return uint8_t{1}; }));
+  WriteFileBytes(path, FontFileBytes(32, 90, 16, 16, [](int, int, int) { return uint8_t{1}; }));
   ChildResult r = RunInChild([&] {
     while (HeapAlloc(8192) != nullptr) {
     }

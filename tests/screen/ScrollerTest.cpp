@@ -13,6 +13,7 @@
 #include "screen/Scroller.h"
 #include "screen/Screen.h"
 #include "support/FontFixture.h"
+#include "support/LinkFixture.h"
 #include "support/ForkRun.h"
 
 namespace {
@@ -137,8 +138,8 @@ TEST_F(ScrollerTest, TheSevenByteExampleShowsBCommaSpaceOneSpaceSpace) {
   // Loaded from a file: "AB,c1" CR LF.
   HeapReset();
   LinkFileName.clear();
-  const std::string dir = FreshDirectory("scroll");
-  WriteBytes(dir + "/T.TXT", {'A', 'B', ',', 'c', '1', 13, 10});
+  const std::string dir = MakeTempDirectory("scroll");
+  WriteFileBytes(dir + "/T.TXT", {'A', 'B', ',', 'c', '1', 13, 10});
   ScrollText text = nullptr;
   LoadScrollText(text, dir + "/T.TXT");
   ASSERT_NE(text, nullptr);
@@ -250,7 +251,7 @@ class LoadScrollTextTest : public ::testing::Test {
   void SetUp() override {
     HeapReset();
     LinkFileName.clear();
-    dir = FreshDirectory("text");
+    dir = MakeTempDirectory("text");
   }
   std::string dir;
 };
@@ -258,7 +259,7 @@ class LoadScrollTextTest : public ::testing::Test {
 TEST_F(LoadScrollTextTest, ReplacesEverythingOutsideSpaceToZAndEndsWithAZero) {
   std::vector<uint8_t> bytes;
   for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<uint8_t>(b));
-  WriteBytes(dir + "/ALL.TXT", bytes);
+  WriteFileBytes(dir + "/ALL.TXT", bytes);
   ScrollText text = nullptr;
   LoadScrollText(text, dir + "/ALL.TXT");
   for (int b = 0; b < 256; ++b) {
@@ -283,7 +284,7 @@ TEST_F(LoadScrollTextTest, FailuresWriteTheirLineAndEndWithCode1) {
   for (const Case& c : cases) {
     const std::string path = dir + "/CASE.TXT";
     std::remove(path.c_str());
-    if (c.size != SIZE_MAX) WriteBytes(path, std::vector<uint8_t>(c.size, 'A'));
+    if (c.size != SIZE_MAX) WriteFileBytes(path, std::vector<uint8_t>(c.size, 'A'));
     ChildResult r = RunInChild([&] {
       ScrollText text = nullptr;
       LoadScrollText(text, path);
@@ -295,7 +296,7 @@ TEST_F(LoadScrollTextTest, FailuresWriteTheirLineAndEndWithCode1) {
 }
 
 TEST_F(LoadScrollTextTest, LargestTextLoadsAndOutOfHeapIsOutOfMemory) {
-  WriteBytes(dir + "/BIG.TXT", std::vector<uint8_t>(65534, 'Q'));
+  WriteFileBytes(dir + "/BIG.TXT", std::vector<uint8_t>(65534, 'Q'));
   ScrollText text = nullptr;
   LoadScrollText(text, dir + "/BIG.TXT");
   EXPECT_EQ(text[65533], 'Q');
@@ -309,6 +310,44 @@ TEST_F(LoadScrollTextTest, LargestTextLoadsAndOutOfHeapIsOutOfMemory) {
   });
   EXPECT_EQ(r.ExitCode, 1);
   EXPECT_EQ(r.Output, "Load ScrollText : Out of Memory\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LinkedTextAndFont, LoadFromTheCurrentLinkFileAsFromPlainFiles) {
+  HeapReset();
+  const std::string dir = MakeTempDirectory("linked");
+  const std::vector<uint8_t> fontFile =
+      FontFileBytes(32, 90, 16, 16, [](int c, int k, int r) { return static_cast<uint8_t>(c ^ k ^ r); });
+  const std::vector<uint8_t> textFile = TextBytes(" MERRY christmas!");
+  WriteFileBytes(dir + "/THEFONT.ZGF", fontFile);
+  WriteFileBytes(dir + "/SCROLL1.TXT", textFile);
+  WriteFileBytes(dir + "/BRIMWEL.DAT",
+                 LinkFileBytes(std::vector<uint8_t>(3000, 0x11),
+                               {{"SCROLL1.TXT", TextBytes("an older text")},
+                                {"THEFONT.ZGF", fontFile},
+                                {"SCROLL1.TXT", textFile}}));   // the last entry wins
+
+  LinkFileName.clear();
+  Font plainFont{};
+  ScrollText plainText = nullptr;
+  LoadFont(plainFont, dir + "/THEFONT.ZGF");
+  LoadScrollText(plainText, dir + "/SCROLL1.TXT");
+
+  LinkFileName = dir + "/BRIMWEL.DAT";
+  Font linkedFont{};
+  ScrollText linkedText = nullptr;
+  LoadFont(linkedFont, "thefont.zgf");
+  LoadScrollText(linkedText, "SCROLL1.TXT");
+  LinkFileName.clear();
+
+  EXPECT_EQ(linkedFont.FirstChar, plainFont.FirstChar);
+  EXPECT_EQ(linkedFont.Width, plainFont.Width);
+  EXPECT_EQ(0, std::memcmp(linkedFont.Glyphs, plainFont.Glyphs, GlyphBlockBytes(plainFont)));
+  EXPECT_EQ(0, std::memcmp(linkedText, plainText, textFile.size() + 1));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(linkedText)), " MERRY          !");
 }
 
 }  // namespace
