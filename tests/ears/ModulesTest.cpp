@@ -1,0 +1,240 @@
+// Our two built modules, as libopenmpt (the player's engine) and our own reader see them.
+#include <gtest/gtest.h>
+#include <libopenmpt/libopenmpt.h>
+#include <libopenmpt/libopenmpt_ext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ModFile.h"
+#include "platform/Player.h"
+
+namespace {
+
+constexpr int Rate = 48000;
+
+std::string ModulePath(const std::string& name) {
+  return std::string(XMAS_BUILD_DIR) + "/assets/music/" + name;
+}
+
+void CollectLog(const char* message, void* user) {
+  if (message) static_cast<std::vector<std::string>*>(user)->push_back(message);
+}
+
+struct Loaded {
+  std::vector<uint8_t> Bytes;
+  std::vector<std::string> Log;
+  openmpt_module_ext* Ext = nullptr;
+  openmpt_module* Module = nullptr;
+};
+
+// Loads with the player's defaults: stereo separation and gain as libopenmpt sets them.
+Loaded Load(const std::string& name, int repeat) {
+  Loaded l;
+  l.Bytes = ReadBytes(ModulePath(name));
+  int error = 0;
+  l.Ext = openmpt_module_ext_create_from_memory(l.Bytes.data(), l.Bytes.size(), CollectLog, &l.Log,
+                                                nullptr, nullptr, &error, nullptr, nullptr);
+  if (l.Ext) {
+    l.Module = openmpt_module_ext_get_module(l.Ext);
+    openmpt_module_set_repeat_count(l.Module, repeat);
+  }
+  return l;
+}
+
+void Free(Loaded& l) {
+  if (l.Ext) openmpt_module_ext_destroy(l.Ext);
+  l.Ext = nullptr;
+  l.Module = nullptr;
+}
+
+// Renders up to seconds of stereo (interleaved), or to the song's end.
+std::vector<float> Render(openmpt_module* m, double seconds) {
+  std::vector<float> out;
+  std::vector<float> block(2 * 4096);
+  size_t wanted = static_cast<size_t>(seconds * Rate);
+  while (out.size() / 2 < wanted) {
+    size_t frames = std::min<size_t>(4096, wanted - out.size() / 2);
+    size_t got = openmpt_module_read_interleaved_float_stereo(m, Rate, frames, block.data());
+    if (got == 0) break;
+    out.insert(out.end(), block.begin(), block.begin() + static_cast<long>(2 * got));
+  }
+  return out;
+}
+
+double Rms(const std::vector<float>& s, size_t from = 0, size_t to = SIZE_MAX) {
+  to = std::min(to, s.size());
+  double sum = 0;
+  for (size_t i = from; i < to; ++i) sum += static_cast<double>(s[i]) * s[i];
+  return to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0.0;
+}
+
+double Peak(const std::vector<float>& s) {
+  double peak = 0;
+  for (float v : s) peak = std::max(peak, std::fabs(static_cast<double>(v)));
+  return peak;
+}
+
+struct Song {
+  const char* File;
+  double MinimumSeconds;
+};
+const Song Intro = {"INTRO.MOD", 30};
+const Song Main = {"MAIN.MOD", 60};
+
+// One render of each whole song, shared by the tests that measure levels.
+const std::vector<float>& WholeSong(const Song& song) {
+  static std::map<std::string, std::vector<float>> cache;
+  auto found = cache.find(song.File);
+  if (found != cache.end()) return found->second;
+  Loaded l = Load(song.File, 0);
+  std::vector<float> out = l.Module ? Render(l.Module, 600) : std::vector<float>{};
+  Free(l);
+  return cache[song.File] = out;
+}
+
+class BuiltModules : public ::testing::TestWithParam<Song> {};
+
+TEST_P(BuiltModules, LoadInLibopenmptWithoutAWord) {
+  Loaded l = Load(GetParam().File, 0);
+  ASSERT_FALSE(l.Bytes.empty()) << "not built: " << ModulePath(GetParam().File);
+  ASSERT_NE(l.Module, nullptr);
+  for (auto& line : l.Log) ADD_FAILURE() << "libopenmpt says: " << line;
+  EXPECT_EQ(openmpt_module_get_num_channels(l.Module), 4);
+  EXPECT_EQ(openmpt_module_get_num_samples(l.Module), 31);
+  EXPECT_EQ(openmpt_module_get_num_subsongs(l.Module), 1);
+  Free(l);
+}
+
+TEST_P(BuiltModules, AreWellFormedModulesThatFitThePool) {
+  ModFile mod = ReadModFile(ReadBytes(ModulePath(GetParam().File)));
+  ASSERT_TRUE(mod.Valid) << mod.Error;
+  EXPECT_LT(PoolNeeded(mod), PlayerPoolBytes / 2) << "well under the pool";
+  EXPECT_FALSE(mod.Title.empty());
+  // Speed and tempo are set in the first row played.
+  int speeds = 0;
+  for (auto& n : mod.Patterns.at(mod.Order.at(0))[0]) speeds += n.Effect == 0xF;
+  EXPECT_EQ(speeds, 2);
+  for (auto& p : mod.Patterns)
+    for (auto& row : p)
+      for (auto& n : row) {
+        if (n.Period) {
+          EXPECT_NE(NoteOfPeriod(n.Period), -1) << n.Period;
+        }
+        if (n.Instrument) {
+          EXPECT_GT(mod.Samples.at(n.Instrument - 1).Length, 0u);
+        }
+      }
+}
+
+TEST_P(BuiltModules, LastLongEnoughBeforeTheyLoop) {
+  Loaded l = Load(GetParam().File, 0);
+  ASSERT_NE(l.Module, nullptr);
+  double seconds = openmpt_module_get_duration_seconds(l.Module);
+  EXPECT_GE(seconds, GetParam().MinimumSeconds);
+  EXPECT_LT(seconds, 300);
+  Free(l);
+}
+
+TEST_P(BuiltModules, StayBelowFullScaleAfterMixing) {
+  const auto& s = WholeSong(GetParam());
+  ASSERT_FALSE(s.empty());
+  EXPECT_LT(Peak(s), 1.0);
+  EXPECT_GT(Peak(s), 0.25);  // and are not buried either
+}
+
+// At the end the song goes on at position 0: no gap of silence and no click where it
+// joins, and the first position plays again.
+TEST_P(BuiltModules, LoopBackToTheStartWithoutAGapOrAClick) {
+  Loaded l = Load(GetParam().File, -1);
+  ASSERT_NE(l.Module, nullptr);
+  double seconds = openmpt_module_get_duration_seconds(l.Module);
+  std::vector<float> s = Render(l.Module, seconds + 2.0);
+  EXPECT_EQ(openmpt_module_get_current_order(l.Module), 0);
+  Free(l);
+  size_t join = static_cast<size_t>(seconds * Rate) * 2;
+  ASSERT_GT(s.size(), join + 2 * Rate);
+  double song = Rms(s, 0, join);
+  size_t window = Rate / 10 * 2;  // 100 ms
+  for (size_t at = join - 2 * Rate; at + window <= join + 2 * Rate; at += window / 2)
+    EXPECT_GT(Rms(s, at, at + window), song * 0.1) << "quiet at " << (static_cast<double>(at) / 2 / Rate) << " s";
+  float steepest = 0, steepestAtJoin = 0;
+  for (size_t i = 2; i < s.size(); ++i) {
+    float step = std::fabs(s[i] - s[i - 2]);
+    if (i < join) steepest = std::max(steepest, step);
+    if (i + Rate / 10 > join && i < join + Rate / 10) steepestAtJoin = std::max(steepestAtJoin, step);
+  }
+  EXPECT_LE(steepestAtJoin, steepest);
+}
+
+INSTANTIATE_TEST_SUITE_P(Songs, BuiltModules, ::testing::Values(Intro, Main),
+                         [](const auto& songInfo) { return std::string(songInfo.param.File).substr(0, 4); });
+
+TEST(BuiltModuleLevels, SitWithinThreeDecibelsOfEachOther) {
+  double intro = Rms(WholeSong(Intro)), main = Rms(WholeSong(Main));
+  ASSERT_GT(intro, 0);
+  ASSERT_GT(main, 0);
+  EXPECT_LT(std::fabs(20 * std::log10(intro / main)), 3.0) << "intro " << intro << " main " << main;
+}
+
+TEST(BuiltModuleChannels, AllFourChannelsOfTheMainModuleSound) {
+  double whole = Rms(WholeSong(Main));
+  for (int channel = 0; channel < 4; ++channel) {
+    Loaded l = Load(Main.File, 0);
+    ASSERT_NE(l.Ext, nullptr);
+    auto* interactive = static_cast<openmpt_module_ext_interface_interactive*>(std::calloc(1, sizeof(openmpt_module_ext_interface_interactive)));
+    ASSERT_TRUE(openmpt_module_ext_get_interface(l.Ext, LIBOPENMPT_EXT_C_INTERFACE_INTERACTIVE, interactive,
+                                                 sizeof(*interactive)));
+    for (int other = 0; other < 4; ++other)
+      interactive->set_channel_mute_status(l.Ext, other, other != channel);
+    double alone = Rms(Render(l.Module, 600));
+    std::free(interactive);
+    Free(l);
+    EXPECT_GT(alone, whole * 0.1) << "channel " << channel + 1;
+  }
+}
+
+// The tunes, as their notes in semitones; the melody channel must play them in order.
+const int SilentNight[] = {7, 9, 7, 4, 7, 9, 7, 4, 14, 14, 11, 12, 12, 7, 9, 9, 12, 11, 9, 7, 9, 7, 4,
+                           9, 9, 12, 11, 9, 7, 9, 7, 4, 14, 14, 17, 14, 11, 12, 16, 12, 7, 4, 7, 5, 2, 0};
+const int JingleBellsVerse[] = {2, 11, 9, 7, 2, 2, 2, 2, 11, 9, 7, 4, 4, 12, 11, 9, 6, 14, 14, 12, 9, 11};
+const int JingleBellsChorus[] = {11, 11, 11, 11, 11, 11, 11, 14, 7, 9, 11, 12, 12, 12, 12, 12, 11, 11, 11,
+                                 11, 11, 9, 9, 11, 9, 14, 11, 11, 11, 11, 11, 11, 11, 14, 7, 9, 11, 12,
+                                 12, 12, 12, 12, 11, 11, 11, 11, 14, 14, 12, 9, 7};
+
+std::vector<int> Intervals(const int* notes, size_t count) {
+  std::vector<int> steps;
+  for (size_t i = 1; i < count; ++i) steps.push_back(notes[i] - notes[i - 1]);
+  return steps;
+}
+
+// How often the tune's steps appear, in order and unbroken, among the channel's steps.
+int TimesPlayed(const std::vector<int>& melody, const std::vector<int>& tune) {
+  std::vector<int> steps;
+  for (size_t i = 1; i < melody.size(); ++i) steps.push_back(melody[i] - melody[i - 1]);
+  int times = 0;
+  for (size_t at = 0; at + tune.size() <= steps.size(); ++at)
+    times += std::equal(tune.begin(), tune.end(), steps.begin() + static_cast<long>(at));
+  return times;
+}
+
+TEST(BuiltModuleMelodies, TheIntroPlaysSilentNight) {
+  ModFile mod = ReadModFile(ReadBytes(ModulePath(Intro.File)));
+  ASSERT_TRUE(mod.Valid) << mod.Error;
+  std::vector<int> melody = ChannelNotes(mod, 0);
+  for (int n : melody) ASSERT_GE(n, 0);
+  EXPECT_EQ(TimesPlayed(melody, Intervals(SilentNight, std::size(SilentNight))), 1);
+}
+
+TEST(BuiltModuleMelodies, TheMainModulePlaysJingleBells) {
+  ModFile mod = ReadModFile(ReadBytes(ModulePath(Main.File)));
+  ASSERT_TRUE(mod.Valid) << mod.Error;
+  std::vector<int> melody = ChannelNotes(mod, 0);
+  EXPECT_GE(TimesPlayed(melody, Intervals(JingleBellsVerse, std::size(JingleBellsVerse))), 1);
+  EXPECT_GE(TimesPlayed(melody, Intervals(JingleBellsChorus, std::size(JingleBellsChorus))), 2);
+}
+
+}  // namespace
