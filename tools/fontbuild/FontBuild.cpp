@@ -114,11 +114,12 @@ bool Parse(std::istream& in, Source& s) {
                               std::to_string(s.definedAt[code]) + ")");
       }
       s.definedAt[code] = line;
+      const int glyphLine = line;
       std::vector<std::string>& grid = s.grids[code];
       for (int r = 0; r < s.height; ++r) {
         std::string row;
         if (!std::getline(in, row)) {
-          return Fail(line, "glyph '" + rest + "' ends after " + std::to_string(r) +
+          return Fail(glyphLine, "glyph '" + rest + "' ends after " + std::to_string(r) +
                                 " of its " + std::to_string(s.height) + " rows");
         }
         ++line;
@@ -200,16 +201,16 @@ bool Parse(std::istream& in, Source& s) {
   if (s.ramp.empty()) {
     s.ramp.assign(s.height, 15);
   }
+  long total = static_cast<long>(s.last - s.first + 1) * s.width * s.height;
+  if (total > 65535) {
+    return Fail(0, "the glyphs need " + std::to_string(total) +
+                       " bytes, more than the 65,535 a font may have");
+  }
   for (int c = s.first; c <= s.last; ++c) {
     if (s.definedAt[c] == 0) {
       return Fail(0, "no glyph for code " + std::to_string(c) +
                          (c > 32 && c < 127 ? std::string(" '") + static_cast<char>(c) + "'" : ""));
     }
-  }
-  long total = static_cast<long>(s.last - s.first + 1) * s.width * s.height;
-  if (total > 65535) {
-    return Fail(0, "the glyphs need " + std::to_string(total) +
-                       " bytes, more than the 65,535 a font may have");
   }
   return true;
 }

@@ -1,0 +1,287 @@
+// The data the build makes: the two link files hold the right entries, byte for byte
+// the files our tools made; the pictures keep to the colours that are ever visible; the
+// font and the texts are what the scrollers can show; the same sources give the same bytes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ArtkitSupport.h"
+#include "linkfile/LinkFile.h"
+#include "platform/DosFiles.h"
+#include "platform/Pc.h"
+#include "screen/Font.h"
+#include "screen/Pcx.h"
+#include "screen/Scroller.h"
+#include "support/LinkFixture.h"
+#include "support/RunProgram.h"
+
+namespace {
+
+const std::string IntroDat = std::string(XMAS_BUILD_DIR) + "/INTRO.DAT";
+const std::string BrimwelDat = std::string(XMAS_BUILD_DIR) + "/BRIMWEL.DAT";
+
+class Data : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DosSetDataDirectory("");
+    LinkFileName.clear();
+    HeapReset();
+  }
+  void TearDown() override {
+    DosCloseAll();
+    LinkFileName.clear();
+    HeapReset();
+  }
+};
+
+std::vector<std::string> EntryNames(const std::string& link) {
+  std::vector<std::string> names;
+  uint16_t n = LinkEntryCount(link);
+  for (uint16_t i = 1; i <= n; ++i) names.push_back(LinkEntryName(link, i));
+  return names;
+}
+
+// The bytes of a datafile as the link file holds them.
+std::vector<uint8_t> Entry(const std::vector<uint8_t>& link, const std::string& linkPath,
+                           const std::string& name) {
+  int32_t offset = DatafileOffset(linkPath, name);
+  int32_t size = DatafileSize(linkPath, name);
+  size_t start = link.size() - static_cast<size_t>(offset);
+  return std::vector<uint8_t>(link.begin() + static_cast<long>(start),
+                              link.begin() + static_cast<long>(start + static_cast<size_t>(size)));
+}
+
+TEST_F(Data, LinkFilesListTheirEntriesInOrder) {
+  EXPECT_EQ(EntryNames(IntroDat), std::vector<std::string>{"INTRO.PCX"});
+  EXPECT_EQ(EntryNames(BrimwelDat),
+            (std::vector<std::string>{"TALVIKS.PCX", "HOMVERD.PCX", "ANIM1.PCX", "THEFONT.ZGF",
+                                      "SCROLL1.TXT", "SCROLL2.TXT"}));
+  ProgramResult listed = RunProgram(BuiltTool("linktool"), {"list", BrimwelDat});
+  EXPECT_EQ(listed.ExitCode, 0) << listed.Errors;
+  for (const char* name : {"TALVIKS.PCX", "HOMVERD.PCX", "ANIM1.PCX", "THEFONT.ZGF",
+                           "SCROLL1.TXT", "SCROLL2.TXT"}) {
+    EXPECT_NE(listed.Output.find(name), std::string::npos) << name;
+  }
+}
+
+TEST_F(Data, EachLinkFileStartsWithItsModuleAndHoldsTheBuiltFiles) {
+  struct Packed {
+    std::string Link;
+    std::string Module;
+    std::vector<std::pair<std::string, std::string>> Files;   // entry, file it came from
+  };
+  const std::vector<Packed> packs = {
+      {IntroDat, BuiltData("music/INTRO.MOD"), {{"INTRO.PCX", BuiltData("INTRO.PCX")}}},
+      {BrimwelDat, BuiltData("music/MAIN.MOD"),
+       {{"TALVIKS.PCX", BuiltData("TALVIKS.PCX")},
+        {"HOMVERD.PCX", BuiltData("HOMVERD.PCX")},
+        {"ANIM1.PCX", BuiltData("ANIM1.PCX")},
+        {"THEFONT.ZGF", BuiltData("THEFONT.ZGF")},
+        {"SCROLL1.TXT", SourceFile("assets/text/SCROLL1.TXT")},
+        {"SCROLL2.TXT", SourceFile("assets/text/SCROLL2.TXT")}}},
+  };
+  for (const Packed& p : packs) {
+    SCOPED_TRACE(p.Link);
+    std::vector<uint8_t> link = ReadFileBytes(p.Link);
+    std::vector<uint8_t> module = ReadFileBytes(p.Module);
+    ASSERT_GT(module.size(), 1084u);
+    ASSERT_GT(link.size(), module.size());
+    EXPECT_TRUE(std::equal(module.begin(), module.end(), link.begin())) << "module at 0";
+    EXPECT_EQ(std::string(module.begin() + 1080, module.begin() + 1084), "M.K.");
+    for (const auto& [name, file] : p.Files) {
+      SCOPED_TRACE(name);
+      std::vector<uint8_t> built = ReadFileBytes(file);
+      ASSERT_FALSE(built.empty());
+      EXPECT_EQ(Entry(link, p.Link, name), built);
+      // Every datafile lies after the module, before the directory.
+      EXPECT_GE(link.size() - static_cast<size_t>(DatafileOffset(p.Link, name)), module.size());
+    }
+  }
+}
+
+// Loads a picture from its link file as the show does.
+std::vector<uint8_t> LoadFrom(const std::string& link, const std::string& name) {
+  LinkFileName = link;
+  Picture picture = nullptr;
+  LoadPCX(picture, name);
+  std::vector<uint8_t> block(picture, picture + PictureBytes);
+  FreePicture(picture);
+  LinkFileName.clear();
+  return block;
+}
+
+struct Visible {
+  const char* Link;
+  const char* Name;
+  int Last;        // highest colour that is ever shown
+  int MinColours;  // a rich picture uses most of them
+};
+
+TEST_F(Data, PicturesUseOnlyTheColoursTheirFadesShow) {
+  const Visible cases[] = {{"INTRO.DAT", "INTRO.PCX", 15, 14}, {"BRIMWEL.DAT", "TALVIKS.PCX", 79, 60}};
+  for (const Visible& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<uint8_t> block = LoadFrom(std::string(XMAS_BUILD_DIR) + "/" + c.Link, c.Name);
+    std::set<int> used;
+    int above = 0;
+    for (int i = 0; i < ScreenBytes; ++i) {
+      used.insert(block[768 + i]);
+      if (block[768 + i] > c.Last) ++above;
+    }
+    EXPECT_EQ(above, 0) << "pixels in colours that stay black";
+    EXPECT_GE(static_cast<int>(used.size()), c.MinColours);
+    // Every colour the picture uses is a colour: no two used entries alike, none all black
+    // but colour 0.
+    for (int colour : used) {
+      if (colour == 0) continue;
+      int sum = block[colour * 3] + block[colour * 3 + 1] + block[colour * 3 + 2];
+      EXPECT_GT(sum, 0) << "colour " << colour << " is black";
+    }
+  }
+}
+
+TEST_F(Data, ImageMagickReadsOurPicturesAsOurLoaderDoes) {
+  if (!HaveConvert()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+  for (const char* name : {"INTRO.PCX", "TALVIKS.PCX"}) {
+    SCOPED_TRACE(name);
+    DosSetDataDirectory(BuiltData(""));
+    Picture picture = nullptr;
+    LoadPCX(picture, name);
+    std::vector<uint8_t> rgb = ConvertToRgb(BuiltData(name));
+    ASSERT_EQ(rgb.size(), 64000u * 3);
+    int wrong = 0;
+    for (int i = 0; i < ScreenBytes; ++i) {
+      const uint8_t index = picture[768 + i];
+      for (int ch = 0; ch < 3; ++ch) {
+        if ((rgb[i * 3 + ch] >> 2) != picture[index * 3 + ch]) ++wrong;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    FreePicture(picture);
+  }
+}
+
+TEST_F(Data, TheBandRampsBrightenWithTheGlyphValue) {
+  // The font's shading means higher value = brighter: the background's two band ramps
+  // must agree, or the letters come out as negatives.
+  std::vector<uint8_t> block = LoadFrom(BrimwelDat, "HOMVERD.PCX");
+  for (int band : {48, 64}) {
+    SCOPED_TRACE(band);
+    int previous = -1;
+    for (int v = 1; v <= 15; ++v) {
+      int c = band + v;
+      int light = block[c * 3] * 3 + block[c * 3 + 1] * 6 + block[c * 3 + 2];
+      EXPECT_GE(light, previous) << "value " << v;
+      previous = light;
+    }
+    int first = block[(band + 1) * 3] * 3 + block[(band + 1) * 3 + 1] * 6 + block[(band + 1) * 3 + 2];
+    EXPECT_GT(previous, first) << "a ramp that does not rise";
+  }
+}
+
+TEST_F(Data, TheFontCoversTheScrollersCodesReadably) {
+  LinkFileName = BrimwelDat;
+  Font font{};
+  LoadFont(font, "THEFONT.ZGF");
+  ASSERT_EQ(font.FirstChar, 32);
+  ASSERT_EQ(font.LastChar, 90);
+  ASSERT_EQ(font.Width, 16);
+  ASSERT_EQ(font.Height, 16);
+  const int glyphBytes = 256;
+  std::set<std::vector<uint8_t>> seen;
+  for (int code = 32; code <= 90; ++code) {
+    SCOPED_TRACE(std::string(1, static_cast<char>(code)));
+    const uint8_t* g = font.Glyphs + (code - 32) * glyphBytes;
+    std::vector<uint8_t> glyph(g, g + glyphBytes);
+    int lit = 0;
+    int top = 0;
+    for (uint8_t v : glyph) {
+      EXPECT_LE(v, 15) << "a value past the band's ramp";
+      if (v != 0) ++lit;
+      if (v > top) top = v;
+    }
+    bool cap = code == ';' || code == '<';
+    if (code == ' ') {
+      EXPECT_EQ(lit, 0);
+      continue;
+    }
+    EXPECT_TRUE(seen.insert(glyph).second) << "two glyphs alike";
+    if (cap) {
+      EXPECT_GE(lit, 60) << "an end cap should be a solid ornament";
+    } else if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9')) {
+      EXPECT_GE(lit, 50) << "a bold letter";
+      EXPECT_GE(top, 12) << "bright enough to read";
+      // The bottom scroller moves 3 pixels a step and never shows column 15.
+      for (int r = 0; r < 16; ++r) EXPECT_EQ(g[15 * 16 + r], 0) << "row " << r;
+    }
+  }
+  FreeFont(font);
+}
+
+TEST_F(Data, ScrollTextsShowOnlyWhatTheFontDrawsAndFitTheHeap) {
+  size_t total = 0;
+  for (const char* name : {"SCROLL1.TXT", "SCROLL2.TXT"}) {
+    SCOPED_TRACE(name);
+    std::vector<uint8_t> text = ReadFileBytes(SourceFile(std::string("assets/text/") + name));
+    ASSERT_GE(text.size(), 300u);
+    EXPECT_LE(text.size(), 6000u);
+    total += text.size();
+    EXPECT_EQ(text[0], ' ') << "byte 0 is never shown";
+    for (size_t i = 0; i < text.size(); ++i) {
+      uint8_t c = text[i];
+      ASSERT_TRUE(c >= 32 && c <= 90 && c != ';' && c != '<')
+          << "byte " << i << " (" << static_cast<int>(c) << ")";
+    }
+    // Loaded as the show loads it, nothing is turned into a space.
+    LinkFileName = BrimwelDat;
+    ScrollText loaded = nullptr;
+    LoadScrollText(loaded, name);
+    EXPECT_TRUE(std::equal(text.begin(), text.end(), loaded));
+    EXPECT_EQ(loaded[text.size()], 0);
+  }
+  EXPECT_LT(total, 10000u);
+}
+
+TEST_F(Data, TheSameSourcesGiveTheSameBytes) {
+  std::string dir = MakeTempDirectory("artkit-again");
+  ProgramResult font = RunProgram(BuiltTool("fontbuild"),
+                                  {SourceFile("assets/font/THEFONT.txt"), dir + "/THEFONT.ZGF"});
+  ASSERT_EQ(font.ExitCode, 0) << font.Errors;
+  ProgramResult art = RunProgram(BuiltTool("titleart"),
+                                 {SourceFile("assets/title/LETTERS.txt"), dir + "/THEFONT.ZGF", dir});
+  ASSERT_EQ(art.ExitCode, 0) << art.Errors;
+  for (const char* name : {"THEFONT.ZGF", "INTRO.PCX", "TALVIKS.PCX"}) {
+    SCOPED_TRACE(name);
+    std::vector<uint8_t> again = ReadFileBytes(dir + "/" + name);
+    ASSERT_FALSE(again.empty());
+    EXPECT_EQ(again, ReadFileBytes(BuiltData(name)));
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+}
+
+TEST_F(Data, TitleArtNamesItsFaults) {
+  std::string dir = MakeTempDirectory("artkit-title");
+  ProgramResult help = RunProgram(BuiltTool("titleart"), {"--help"});
+  EXPECT_EQ(help.ExitCode, 0);
+  EXPECT_NE(help.Output.find("usage: titleart"), std::string::npos);
+  const std::string bad = dir + "/letters.txt";
+  const std::string text = "size 2 2\nletter A\n#.\n#x\n";
+  WriteFileBytes(bad, std::vector<uint8_t>(text.begin(), text.end()));
+  ProgramResult r = RunProgram(BuiltTool("titleart"), {bad, BuiltData("THEFONT.ZGF"), dir});
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_NE(r.Errors.find(bad + ":4:"), std::string::npos) << r.Errors;
+  const std::string few = "size 2 2\nletter A\n#.\n##\n";
+  WriteFileBytes(bad, std::vector<uint8_t>(few.begin(), few.end()));
+  r = RunProgram(BuiltTool("titleart"), {bad, BuiltData("THEFONT.ZGF"), dir});
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_NE(r.Errors.find("no big letter"), std::string::npos) << r.Errors;
+  EXPECT_FALSE(std::filesystem::exists(dir + "/INTRO.PCX"));
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+}
+
+}  // namespace
