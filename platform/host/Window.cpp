@@ -24,6 +24,10 @@ bool SdlStarted = false;
 SDL_Window* Window = nullptr;
 SDL_Renderer* Renderer = nullptr;
 SDL_Texture* Texture = nullptr;
+SDL_Surface* Staging = nullptr;
+SDL_Surface* DrawnSurface = nullptr;
+int DrawnWidth = 0, DrawnHeight = 0;
+bool RowChanged[VgaHeight];
 SDL_AudioDeviceID AudioDevice = 0;
 bool SoftwarePath = false;
 uint64_t FramesDrawn = 0;
@@ -44,7 +48,7 @@ bool ContainsNoCase(const char* text, const char* word) {
 }
 
 // An OpenGL renderer on a software rasteriser costs a large part of a core for what
-// SDL's software renderer does for a few percent.
+// drawing straight into the window's framebuffer does for a few percent.
 bool RendersInSoftware(SDL_Renderer* renderer) {
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(renderer, &info) != 0) return true;
@@ -63,24 +67,29 @@ bool RendersInSoftware(SDL_Renderer* renderer) {
   return false;
 }
 
-SDL_Window* CreateWindow(Uint32 extraFlags) {
+SDL_Window* CreateWindow() {
   SDL_Rect usable{0, 0, 0, 0};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 0, 0};
   ViewRect size = InitialWindowSize(usable.w, usable.h);
   return SDL_CreateWindow("xmasdemo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                          size.Width, size.Height,
-                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | extraFlags);
+                          size.Width, size.Height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
 }
 
-// The renderer the machine draws best with; the user's SDL_RENDER_DRIVER still rules.
+// An accelerated renderer when the machine has a real one; else we draw into the
+// window's own framebuffer. The user's SDL_RENDER_DRIVER still rules.
 void OpenWindowAndRenderer() {
   const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
   bool userChose = chosen != nullptr && *chosen != 0;
-  if (!userChose) {
-    Window = CreateWindow(0);
+  bool userSoftware = userChose && SDL_strcasecmp(chosen, "software") == 0;
+  if (!userSoftware) {
+    Window = CreateWindow();
     if (Window == nullptr) CannotOpenWindow();
-    Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_ACCELERATED);
-    if (Renderer != nullptr && !RendersInSoftware(Renderer)) {
+    Renderer = SDL_CreateRenderer(Window, -1, userChose ? 0 : SDL_RENDERER_ACCELERATED);
+    if (Renderer != nullptr && (userChose || !RendersInSoftware(Renderer))) {
+      Texture = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_ARGB8888,
+                                  SDL_TEXTUREACCESS_STREAMING, VgaWidth, VgaHeight);
+      if (Texture == nullptr) CannotOpenWindow();
+      SDL_SetTextureScaleMode(Texture, SDL_ScaleModeNearest);
       SoftwarePath = false;
       return;
     }
@@ -89,16 +98,13 @@ void OpenWindowAndRenderer() {
     SDL_DestroyWindow(Window);
     Window = nullptr;
   }
-  // Without this hint SDL may keep the software renderer's framebuffer in an OpenGL
-  // texture, which a software rasteriser draws slowly.
-  if (!userChose) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  Window = CreateWindow(0);
+  // Without this hint SDL may keep the window's framebuffer in an OpenGL texture,
+  // which a software rasteriser draws slowly.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  Window = CreateWindow();
   if (Window == nullptr) CannotOpenWindow();
-  Renderer = SDL_CreateRenderer(Window, -1, userChose ? 0 : SDL_RENDERER_SOFTWARE);
-  if (Renderer == nullptr) CannotOpenWindow();
-  SDL_RendererInfo info;
-  SoftwarePath = SDL_GetRendererInfo(Renderer, &info) == 0 &&
-                 std::strcmp(info.name, "software") == 0;
+  if (SDL_GetWindowSurface(Window) == nullptr) CannotOpenWindow();
+  SoftwarePath = true;
 }
 
 void AudioCallback(void*, Uint8* stream, int length) {
@@ -125,8 +131,7 @@ bool OpenAudio() {
   return true;
 }
 
-void Draw() {
-  if (Renderer == nullptr || !Shown.Valid) return;
+void DrawAccelerated() {
   void* pixels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(Texture, nullptr, &pixels, &pitch) == 0) {
@@ -146,6 +151,78 @@ void Draw() {
   ++FramesDrawn;
 }
 
+// Straight into the window's framebuffer, and only the rows that changed.
+void DrawSoftware(bool whole) {
+  SDL_Surface* surface = SDL_GetWindowSurface(Window);
+  if (surface == nullptr) return;
+  if (surface->w != DrawnWidth || surface->h != DrawnHeight || surface != DrawnSurface) {
+    whole = true;
+  }
+  ViewRect box = LetterboxRect(surface->w, surface->h);
+  SDL_Rect target{box.X, box.Y, box.Width, box.Height};
+  if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  if (surface->format->BytesPerPixel == 4) {
+    for (int i = 0; i < 256; ++i) {
+      Colours[i] = SDL_MapRGB(surface->format, ExpandColour(Shown.Dac[i * 3]),
+                              ExpandColour(Shown.Dac[i * 3 + 1]),
+                              ExpandColour(Shown.Dac[i * 3 + 2]));
+    }
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    ScaleScreen(Shown.Screen, Colours, whole ? nullptr : RowChanged, box,
+                static_cast<uint32_t*>(surface->pixels), static_cast<size_t>(surface->pitch) / 4);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  } else {
+    // A framebuffer of another depth: let SDL convert and scale.
+    if (Staging == nullptr) {
+      Staging = SDL_CreateRGBSurfaceWithFormat(0, VgaWidth, VgaHeight, 32,
+                                               SDL_PIXELFORMAT_ARGB8888);
+      if (Staging == nullptr) return;
+    }
+    DacToArgb(Shown.Dac, Colours);
+    ConvertScreen(Shown.Screen, Colours, static_cast<uint32_t*>(Staging->pixels),
+                  static_cast<size_t>(Staging->pitch) / 4);
+    SDL_BlitScaled(Staging, nullptr, surface, &target);
+    whole = true;
+  }
+  if (whole) {
+    SDL_UpdateWindowSurface(Window);
+  } else {
+    // One rectangle for each run of changed rows.
+    SDL_Rect runs[VgaHeight];
+    int count = 0;
+    for (int y = 0; y < VgaHeight;) {
+      if (!RowChanged[y]) {
+        ++y;
+        continue;
+      }
+      int end = y;
+      while (end < VgaHeight && RowChanged[end]) ++end;
+      int first = 0, rows = 0, last = 0, lastRows = 0;
+      ScreenRowSpan(y, box.Height, first, rows);
+      ScreenRowSpan(end - 1, box.Height, last, lastRows);
+      if (last + lastRows > first) {
+        runs[count++] = SDL_Rect{box.X, box.Y + first, box.Width, last + lastRows - first};
+      }
+      y = end;
+    }
+    if (count > 0) SDL_UpdateWindowSurfaceRects(Window, runs, count);
+  }
+  DrawnSurface = surface;
+  DrawnWidth = surface->w;
+  DrawnHeight = surface->h;
+  ++FramesDrawn;
+}
+
+// whole: the window needs all of it again (exposed, resized), not just what changed.
+void Draw(bool whole) {
+  if (Window == nullptr || !Shown.Valid) return;
+  if (SoftwarePath) {
+    DrawSoftware(whole);
+  } else {
+    DrawAccelerated();
+  }
+}
+
 void ToggleFullScreen() {
   bool full = (SDL_GetWindowFlags(Window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   SDL_SetWindowFullscreen(Window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -157,10 +234,6 @@ bool WindowStart(const HostOptions& options) {
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) CannotOpenWindow();
   SdlStarted = true;
   OpenWindowAndRenderer();
-  Texture = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                              VgaWidth, VgaHeight);
-  if (Texture == nullptr) CannotOpenWindow();
-  SDL_SetTextureScaleMode(Texture, SDL_ScaleModeNearest);
   SDL_SetWindowMinimumSize(Window, 320, 240);
   SDL_StopTextInput();
   FrameForget(Shown);
@@ -175,6 +248,10 @@ void WindowStop() {
     SDL_CloseAudioDevice(AudioDevice);
     AudioDevice = 0;
   }
+  if (Staging != nullptr) SDL_FreeSurface(Staging);
+  Staging = nullptr;
+  DrawnSurface = nullptr;
+  DrawnWidth = DrawnHeight = 0;
   if (Texture != nullptr) SDL_DestroyTexture(Texture);
   Texture = nullptr;
   if (Renderer != nullptr) SDL_DestroyRenderer(Renderer);
@@ -218,7 +295,7 @@ void WindowPumpEvents() {
           case SDL_WINDOWEVENT_SIZE_CHANGED:
           case SDL_WINDOWEVENT_RESTORED:
           case SDL_WINDOWEVENT_MAXIMIZED:
-            Draw();
+            Draw(true);
             break;
           default:
             break;
@@ -226,7 +303,7 @@ void WindowPumpEvents() {
         break;
       case SDL_RENDER_TARGETS_RESET:
       case SDL_RENDER_DEVICE_RESET:
-        Draw();
+        Draw(true);
         break;
       default:
         break;
@@ -247,8 +324,8 @@ void WindowSleepUntil(uint64_t time) {
 }
 
 void WindowPresent(const uint8_t* screen, const uint8_t* dac) {
-  if (Renderer == nullptr) return;
-  if (FrameChanged(Shown, screen, dac)) Draw();
+  if (Window == nullptr) return;
+  if (FrameRowsChanged(Shown, screen, dac, RowChanged)) Draw(false);
 }
 
 void WindowRetraceEnded(uint32_t) {}
@@ -263,3 +340,27 @@ SDL_Renderer* WindowRenderer() { return Renderer; }
 SDL_Window* WindowHandle() { return Window; }
 bool WindowSoftwarePath() { return SoftwarePath; }
 SDL_AudioDeviceID WindowAudioDevice() { return AudioDevice; }
+
+bool WindowReadOutput(std::vector<uint32_t>& argb, int& width, int& height) {
+  if (Window == nullptr) return false;
+  if (!SoftwarePath) {
+    if (SDL_GetRendererOutputSize(Renderer, &width, &height) != 0) return false;
+    argb.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    return SDL_RenderReadPixels(Renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, argb.data(),
+                                width * 4) == 0;
+  }
+  SDL_Surface* surface = SDL_GetWindowSurface(Window);
+  if (surface == nullptr) return false;
+  SDL_Surface* copy = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+  if (copy == nullptr) return false;
+  width = copy->w;
+  height = copy->h;
+  argb.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+  for (int y = 0; y < height; ++y) {
+    std::memcpy(&argb[static_cast<size_t>(y) * static_cast<size_t>(width)],
+                static_cast<const uint8_t*>(copy->pixels) + static_cast<size_t>(y) * copy->pitch,
+                static_cast<size_t>(width) * 4);
+  }
+  SDL_FreeSurface(copy);
+  return true;
+}

@@ -4,13 +4,16 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <vector>
 
 // Frames converted and presented since Start (a Present that changed nothing, none).
 uint64_t WindowFramesDrawn();
-// The renderer in use (nullptr before Start and after Stop).
+// The accelerated renderer in use (nullptr on the software path, before Start, after Stop).
 SDL_Renderer* WindowRenderer();
 SDL_Window* WindowHandle();
-// True when drawing goes through SDL's software renderer into the native framebuffer.
+// True when we draw into the window's own framebuffer (no renderer).
 bool WindowSoftwarePath();
 // The open audio device (0: none).
 SDL_AudioDeviceID WindowAudioDevice();
+// What the window shows now, as ARGB8888 rows (false when there is no window).
+bool WindowReadOutput(std::vector<uint32_t>& argb, int& width, int& height);

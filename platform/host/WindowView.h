@@ -40,4 +40,16 @@ struct FrameCopy {
   bool Valid;
 };
 bool FrameChanged(FrameCopy& copy, const uint8_t* screen, const uint8_t* dac);
+// The same, and which of the 200 rows differ (all of them when the colour table
+// changed or nothing was kept).
+bool FrameRowsChanged(FrameCopy& copy, const uint8_t* screen, const uint8_t* dac,
+                      bool* rowChanged);
+
+// The screen scaled into box (nearest pixel: output pixel x, y shows screen pixel
+// x * 320 / width, y * 200 / height) on rows of pitchPixels 32-bit pixels. Only the
+// output rows of screen rows marked in rows are written (nullptr: all).
+void ScaleScreen(const uint8_t* screen, const uint32_t* colours, const bool* rows,
+                 ViewRect box, uint32_t* pixels, size_t pitchPixels);
+// The output rows that show screen row y in a box of that height: first, first + count.
+void ScreenRowSpan(int y, int boxHeight, int& first, int& count);
 inline void FrameForget(FrameCopy& copy) { copy.Valid = false; }

@@ -41,13 +41,8 @@ class WindowBackEndTest : public ::testing::Test {
 
   // The whole output as ARGB8888, and its size.
   static std::vector<uint32_t> ReadOutput(int& width, int& height) {
-    SDL_Renderer* renderer = WindowRenderer();
-    EXPECT_EQ(SDL_GetRendererOutputSize(renderer, &width, &height), 0);
-    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
-    EXPECT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
-                                   width * 4),
-              0)
-        << SDL_GetError();
+    std::vector<uint32_t> pixels;
+    EXPECT_TRUE(WindowReadOutput(pixels, width, height)) << SDL_GetError();
     return pixels;
   }
 
@@ -58,24 +53,25 @@ TEST_F(WindowBackEndTest, DummyAudioOpensAndStopReleasesEverything) {
   ASSERT_TRUE(WindowBackEnd.Start(Plain));
   ASSERT_NE(WindowAudioDevice(), 0u);
   EXPECT_EQ(SDL_GetAudioDeviceStatus(WindowAudioDevice()), SDL_AUDIO_PLAYING);
-  ASSERT_NE(WindowRenderer(), nullptr);
   ASSERT_NE(WindowHandle(), nullptr);
   EXPECT_STREQ(SDL_GetWindowTitle(WindowHandle()), "xmasdemo");
   EXPECT_NE(SDL_GetWindowFlags(WindowHandle()) & SDL_WINDOW_RESIZABLE, 0u);
   int width = 0, height = 0;
   SDL_GetWindowSize(WindowHandle(), &width, &height);
   EXPECT_LE(std::abs(3 * width - 4 * height), 2) << width << "x" << height;
+  // No GPU behind the dummy driver: we draw into the window's framebuffer.
   EXPECT_TRUE(WindowSoftwarePath());
+  EXPECT_EQ(WindowRenderer(), nullptr);
 
   WindowBackEnd.Stop();
   EXPECT_EQ(WindowAudioDevice(), 0u);
-  EXPECT_EQ(WindowRenderer(), nullptr);
+  EXPECT_EQ(WindowHandle(), nullptr);
   EXPECT_EQ(SDL_WasInit(0), 0u);
   WindowBackEnd.Stop();   // twice is harmless
 
   // And it starts again after a stop.
   EXPECT_TRUE(WindowBackEnd.Start(Plain));
-  EXPECT_NE(WindowRenderer(), nullptr);
+  EXPECT_NE(WindowHandle(), nullptr);
 }
 
 TEST_F(WindowBackEndTest, NoSoundWhenTheAudioDriverCannotOpen) {
@@ -83,7 +79,7 @@ TEST_F(WindowBackEndTest, NoSoundWhenTheAudioDriverCannotOpen) {
   EXPECT_FALSE(WindowBackEnd.Start(Plain));
   EXPECT_EQ(WindowAudioDevice(), 0u);
   // The show still has its window.
-  EXPECT_NE(WindowRenderer(), nullptr);
+  EXPECT_NE(WindowHandle(), nullptr);
 }
 
 TEST_F(WindowBackEndTest, NoSoundCardOptionOpensNoAudio) {
@@ -144,10 +140,35 @@ TEST_F(WindowBackEndTest, PresentsOnlyWhatChanged) {
   EXPECT_EQ(WindowFramesDrawn(), before + 1);
 }
 
-TEST_F(WindowBackEndTest, ShowsTheScreenThroughTheColourTableInAFourByThreeBox) {
-  ASSERT_TRUE(WindowBackEnd.Start(Plain));
-  SDL_SetWindowSize(WindowHandle(), 800, 400);
-  WindowBackEnd.PumpEvents();
+// The two ways of drawing: into the window's framebuffer, or through an SDL renderer
+// (here OpenGL ES on a software rasteriser, where the machine has one).
+class WindowPictureTest : public WindowBackEndTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void StartWindow() {
+    if (GetParam()) {
+      setenv("SDL_VIDEODRIVER", "offscreen", 1);
+      setenv("SDL_RENDER_DRIVER", "opengles2", 1);
+    }
+    ASSERT_TRUE(WindowBackEnd.Start(Plain));
+    if (GetParam() && WindowSoftwarePath()) {
+      unsetenv("SDL_RENDER_DRIVER");
+      GTEST_SKIP() << "no OpenGL ES renderer here";
+    }
+    unsetenv("SDL_RENDER_DRIVER");
+    ASSERT_EQ(WindowSoftwarePath(), !GetParam());
+    SDL_SetWindowSize(WindowHandle(), 800, 400);
+    WindowBackEnd.PumpEvents();
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, WindowPictureTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& path) {
+                           return std::string(path.param ? "Renderer" : "Framebuffer");
+                         });
+
+TEST_P(WindowPictureTest, ShowsTheScreenThroughTheColourTableInAFourByThreeBox) {
+  StartWindow();
+  if (IsSkipped()) return;
   // Left half colour 1, right half colour 2, the top row colour 3, the bottom row 4.
   std::vector<uint8_t> screen(VgaBytes);
   for (int y = 0; y < VgaHeight; ++y) {
@@ -168,7 +189,7 @@ TEST_F(WindowBackEndTest, ShowsTheScreenThroughTheColourTableInAFourByThreeBox) 
   ASSERT_EQ(width, 800);
   ASSERT_EQ(height, 400);
   ViewRect box = LetterboxRect(width, height);
-  auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; };
+  auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * width + x] | 0xFF000000u; };
   auto argb = [&](int entry) {
     return 0xFF000000u | (uint32_t(ExpandColour(colours[entry][0])) << 16) |
            (uint32_t(ExpandColour(colours[entry][1])) << 8) | ExpandColour(colours[entry][2]);
@@ -188,6 +209,31 @@ TEST_F(WindowBackEndTest, ShowsTheScreenThroughTheColourTableInAFourByThreeBox) 
   EXPECT_EQ(at(width - 1, height - 1) & 0xFFFFFF, 0u);
   // Each screen row is 1.2 output rows: row 0 covers the top one or two, not more.
   EXPECT_NE(at(box.X + 5, box.Y + 2), argb(3));
+
+  // A change in one row shows, and the rest stays as it was.
+  for (int x = 0; x < VgaWidth; ++x) screen[100 * VgaWidth + x] = 3;
+  WindowBackEnd.Present(screen.data(), dac.data());
+  std::vector<uint32_t> after = ReadOutput(width, height);
+  int first = 0, rows = 0;
+  ScreenRowSpan(100, box.Height, first, rows);
+  ASSERT_GT(rows, 0);
+  for (int y = 0; y < height; ++y) {
+    bool changedRow = y >= box.Y + first && y < box.Y + first + rows;
+    for (int x = 0; x < width; x += 7) {
+      uint32_t expected = changedRow && x >= box.X && x < box.X + box.Width
+                              ? argb(3)
+                              : pixels[static_cast<size_t>(y) * width + x];
+      ASSERT_EQ(after[static_cast<size_t>(y) * width + x] | 0xFF000000u, expected | 0xFF000000u)
+          << x << "," << y;
+    }
+  }
+
+  // A new colour table redraws everything in the new colours.
+  dac[1 * 3 + 1] = 63;
+  WindowBackEnd.Present(screen.data(), dac.data());
+  std::vector<uint32_t> recoloured = ReadOutput(width, height);
+  int quarter = box.Y + box.Height / 4;
+  EXPECT_EQ(recoloured[static_cast<size_t>(quarter) * width + box.X] & 0xFFFFFF, 0xFFFF00u);
 }
 
 struct TypedCase {
