@@ -1,6 +1,11 @@
 #include "support/LinkFixture.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -87,4 +92,35 @@ std::string MakeTempDirectory(const std::string& tag) {
     return {};
   }
   return name.data();
+}
+
+namespace {
+
+void SetImmutable(const std::string& path, bool on) {
+  int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  if (descriptor < 0) return;
+  int flags = 0;
+  if (ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0) {
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ioctl(descriptor, FS_IOC_SETFLAGS, &flags);
+  }
+  close(descriptor);
+}
+
+}  // namespace
+
+bool MakeUnwritable(const std::string& path) {
+  chmod(path.c_str(), 0444);
+  if (geteuid() == 0) SetImmutable(path, true);
+  int descriptor = open(path.c_str(), O_WRONLY);
+  if (descriptor >= 0) {
+    close(descriptor);
+    return false;
+  }
+  return true;
+}
+
+void MakeWritable(const std::string& path) {
+  if (geteuid() == 0) SetImmutable(path, false);
+  chmod(path.c_str(), 0644);
 }

@@ -42,3 +42,9 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path);
 
 // A new, empty folder under the system's temporary folder; the name carries `tag`.
 std::string MakeTempDirectory(const std::string& tag);
+
+// Makes a file read-only as installed data is: no write permission and, for the
+// superuser, whom permissions do not stop, the immutable attribute. Returns whether a
+// write-open of it now really fails. Undo with MakeWritable before removing it.
+bool MakeUnwritable(const std::string& path);
+void MakeWritable(const std::string& path);

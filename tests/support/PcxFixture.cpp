@@ -1,5 +1,7 @@
 #include "support/PcxFixture.h"
 
+#include <cstddef>
+
 namespace {
 
 std::vector<uint8_t> Header() {

@@ -1,0 +1,319 @@
+// The file layer: DOS handles over host files, error codes and their texts.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "linkfile/FileAccess.h"
+#include "platform/DosFiles.h"
+#include "support/LinkFixture.h"
+
+namespace {
+
+class FileAccess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Dir = MakeTempDirectory("files");
+    DosSetDataDirectory(Dir);
+  }
+  void TearDown() override {
+    DosCloseAll();
+    DosSetDataDirectory("");
+    std::error_code ignored;
+    std::filesystem::permissions(Dir, std::filesystem::perms::owner_all, ignored);
+    std::filesystem::remove_all(Dir, ignored);
+  }
+  std::string Path(const std::string& name) const { return Dir + "/" + name; }
+  std::string Dir;
+};
+
+std::vector<uint8_t> Counting(size_t count) {
+  std::vector<uint8_t> bytes(count);
+  for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 1);
+  return bytes;
+}
+
+// Where a handle's file position is now.
+uint32_t PositionOf(uint16_t handle) {
+  uint32_t position = 0xDEADBEEF;
+  EXPECT_EQ(DosSeek(handle, 1, 0, 0, position), 0);
+  return position;
+}
+
+TEST(ErrorText, GivesTheTextOfEachCode) {
+  struct Case { int16_t Code; const char* Text; };
+  const Case cases[] = {
+      {0, "Ok"}, {2, "File not found"}, {3, "Path not found"}, {5, "Access denied"},
+      {6, "Invalid handle"}, {8, "Not enough memory"}, {10, "Invalid environment"},
+      {11, "Invalid format"}, {18, "No more files"}, {152, "Drive not ready"},
+      {1, "Unknown error"}, {4, "Unknown error"}, {12, "Unknown error"}, {150, "Unknown error"},
+      {151, "Unknown error"}, {-1, "Unknown error"}, {32767, "Unknown error"}, {9, "Unknown error"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ErrorText(c.Code), c.Text) << "code " << c.Code;
+}
+
+TEST(DosErrorFromHost, MapsHostErrorsToDosCodes) {
+  struct Case { int Error; uint16_t Code; };
+  const Case cases[] = {
+      {ENOENT, 2}, {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {EACCES, 5}, {EPERM, 5}, {EISDIR, 5},
+      {EBADF, 6}, {EMFILE, 4}, {ENFILE, 4}, {ENOMEM, 8}, {EIO, 152}, {ENXIO, 152},
+      {ENODEV, 152}, {ETIMEDOUT, 152}, {EEXIST, 31},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DosErrorFromHost(c.Error), c.Code) << std::strerror(c.Error);
+}
+
+TEST_F(FileAccess, FailedOpensGiveTheirCodesAndNoHandle) {
+  WriteFileBytes(Path("plain.txt"), Counting(4));
+  std::filesystem::create_directory(Path("folder"));
+  struct Case { std::string Name; int16_t Code; };
+  const Case cases[] = {
+      {"MISSING.TXT", 2},
+      {"NOWHERE/PLAIN.TXT", 3},
+      {"PLAIN.TXT/INSIDE", 3},
+      {Path("nowhere/plain.txt"), 3},
+      {"FOLDER", 5},              // a directory is not a file
+      {Path("folder"), 5},
+      {"", 2},
+      {"../" + std::filesystem::path(Dir).filename().string() + "/plain.txt", 3},   // out of the data folder
+      {"FOLDER/", 3},
+  };
+  for (const Case& c : cases) {
+    uint16_t handle = 1234;
+    EXPECT_EQ(OpenFile(handle, c.Name), c.Code) << c.Name;
+    EXPECT_EQ(handle, NoHandle) << c.Name;
+  }
+}
+
+TEST_F(FileAccess, NamesOfMoreThan254CharactersFailWithoutHarm) {
+  const std::string barely(254, 'A');   // host allows 255 for one name: simply missing
+  uint16_t handle = 0;
+  EXPECT_EQ(OpenFile(handle, barely), 2);
+  for (size_t length : {255u, 256u, 4096u, 100000u}) {
+    handle = 0;
+    EXPECT_EQ(OpenFile(handle, std::string(length, 'A')), 3) << length;
+    EXPECT_EQ(handle, NoHandle);
+    EXPECT_EQ(FileSize(std::string(length, 'A')), -1);
+  }
+}
+
+TEST_F(FileAccess, DosNamesAreFoundWhateverTheCase) {
+  std::filesystem::create_directory(Path("Sub"));
+  WriteFileBytes(Path("intro.dat"), TextBytes("lower"));
+  WriteFileBytes(Path("Sub/Scroll1.Txt"), TextBytes("mixed"));
+  WriteFileBytes(Path("BOTH.TXT"), TextBytes("upper"));
+  WriteFileBytes(Path("both.txt"), TextBytes("lower"));
+  struct Case { const char* Name; const char* Content; };
+  const Case cases[] = {
+      {"INTRO.DAT", "lower"}, {"intro.dat", "lower"}, {"Intro.Dat", "lower"},
+      {"SUB\\SCROLL1.TXT", "mixed"}, {"sub/scroll1.txt", "mixed"}, {"SUB/../INTRO.DAT", "lower"},
+      {"./SUB//SCROLL1.TXT", "mixed"},
+      {"BOTH.TXT", "upper"}, {"both.txt", "lower"},   // an exact match comes first
+  };
+  for (const Case& c : cases) {
+    uint16_t handle = NoHandle;
+    ASSERT_EQ(OpenFile(handle, c.Name), 0) << c.Name;
+    char text[16] = {};
+    EXPECT_EQ(ReadFile(handle, text, 15), 0);
+    EXPECT_STREQ(text, c.Content) << c.Name;
+    EXPECT_EQ(CloseFile(handle), 0);
+    EXPECT_EQ(FileSize(c.Name), static_cast<int32_t>(std::strlen(c.Content))) << c.Name;
+  }
+  EXPECT_EQ(DosHostPath("SUB/SCROLL1.TXT"), Dir + "/Sub/Scroll1.Txt");
+}
+
+TEST_F(FileAccess, NamesWithoutDataFolderAreInTheCurrentFolder) {
+  WriteFileBytes(Path("here.txt"), TextBytes("x"));
+  DosSetDataDirectory("");
+  std::string before = std::filesystem::current_path().string();
+  std::filesystem::current_path(Dir);
+  EXPECT_EQ(FileSize("HERE.TXT"), 1);
+  std::filesystem::current_path(before);
+}
+
+TEST_F(FileAccess, ReadOnlyFilesOpenForReading) {
+  WriteFileBytes(Path("locked.dat"), Counting(40));
+  bool locked = MakeUnwritable(Path("locked.dat"));
+  uint16_t handle = NoHandle;
+  ASSERT_EQ(OpenFile(handle, "LOCKED.DAT"), 0);
+  uint8_t bytes[40] = {};
+  EXPECT_EQ(ReadFile(handle, bytes, 40), 0);
+  EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 40), Counting(40));
+  EXPECT_EQ(CloseFile(handle), 0);
+  EXPECT_EQ(FileSize("LOCKED.DAT"), 40);
+  MakeWritable(Path("locked.dat"));
+  if (!locked) GTEST_SKIP() << "this file system cannot make a file unwritable";
+}
+
+TEST_F(FileAccess, UnreadableFilesAreAccessDenied) {
+  if (geteuid() == 0) GTEST_SKIP() << "the superuser reads every file";
+  WriteFileBytes(Path("secret.dat"), Counting(4));
+  chmod(Path("secret.dat").c_str(), 0);
+  uint16_t handle = 0;
+  EXPECT_EQ(OpenFile(handle, "SECRET.DAT"), 5);
+  EXPECT_EQ(handle, NoHandle);
+  EXPECT_EQ(FileSize("SECRET.DAT"), -1);
+}
+
+TEST_F(FileAccess, PipesAreRefusedRatherThanWaitedOn) {
+  ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
+  uint16_t handle = 0;
+  EXPECT_EQ(OpenFile(handle, "PIPE"), 5);
+  EXPECT_EQ(handle, NoHandle);
+}
+
+TEST_F(FileAccess, ShortReadsAreNotReportedAndLeaveTheRestAlone) {
+  WriteFileBytes(Path("ten.bin"), Counting(10));
+  uint16_t handle = NoHandle;
+  ASSERT_EQ(OpenFile(handle, "TEN.BIN"), 0);
+  std::vector<uint8_t> destination(128, 0xEE);
+  EXPECT_EQ(ReadFile(handle, destination.data(), 128), 0);
+  std::vector<uint8_t> expected = Counting(10);
+  expected.resize(128, 0xEE);
+  EXPECT_EQ(destination, expected);
+  std::vector<uint8_t> again(16, 0x55);
+  EXPECT_EQ(ReadFile(handle, again.data(), 16), 0);   // at the end: nothing, and no error
+  EXPECT_EQ(again, std::vector<uint8_t>(16, 0x55));
+  EXPECT_EQ(ReadFile(handle, again.data(), 0), 0);
+  EXPECT_EQ(CloseFile(handle), 0);
+}
+
+TEST_F(FileAccess, DosReadReportsWhatItReallyRead) {
+  WriteFileBytes(Path("ten.bin"), Counting(10));
+  uint16_t handle = NoHandle;
+  ASSERT_EQ(DosOpen("TEN.BIN", 0, handle), 0);
+  uint8_t bytes[20];
+  uint16_t got = 99;
+  EXPECT_EQ(DosRead(handle, bytes, 4, got), 0);
+  EXPECT_EQ(got, 4);
+  EXPECT_EQ(DosRead(handle, bytes, 20, got), 0);
+  EXPECT_EQ(got, 6);
+  EXPECT_EQ(DosRead(handle, bytes, 20, got), 0);
+  EXPECT_EQ(got, 0);
+}
+
+TEST_F(FileAccess, SeeksMoveAndReportNothing) {
+  WriteFileBytes(Path("data.bin"), Counting(100));
+  uint16_t handle = NoHandle;
+  ASSERT_EQ(OpenFile(handle, "DATA.BIN"), 0);
+  SeekFile(handle, 50);
+  EXPECT_EQ(PositionOf(handle), 50u);
+  SeekFileRelative(handle, -2);
+  EXPECT_EQ(PositionOf(handle), 48u);
+  uint8_t byte = 0;
+  ReadFile(handle, &byte, 1);
+  EXPECT_EQ(byte, Counting(100)[48]);
+  SeekFileRelative(handle, 10);
+  EXPECT_EQ(PositionOf(handle), 59u);
+  // A move before the start fails unnoticed and leaves the position.
+  SeekFileRelative(handle, -1000);
+  EXPECT_EQ(PositionOf(handle), 59u);
+  SeekFile(handle, -5);
+  EXPECT_EQ(PositionOf(handle), 59u);
+  // Past the end is no error; a read there gets nothing.
+  SeekFile(handle, 500);
+  EXPECT_EQ(PositionOf(handle), 500u);
+  byte = 0x77;
+  EXPECT_EQ(ReadFile(handle, &byte, 1), 0);
+  EXPECT_EQ(byte, 0x77);
+  uint32_t end = 0;
+  EXPECT_EQ(DosSeek(handle, 2, 0xFFFF, 0xFFFF, end), 0);   // -1 from the end
+  EXPECT_EQ(end, 99u);
+  EXPECT_EQ(DosSeek(handle, 3, 0, 0, end), 1);
+  EXPECT_EQ(CloseFile(handle), 0);
+}
+
+TEST_F(FileAccess, BadHandlesAreInvalid) {
+  WriteFileBytes(Path("one.bin"), Counting(1));
+  uint16_t handle = NoHandle;
+  ASSERT_EQ(OpenFile(handle, "ONE.BIN"), 0);
+  EXPECT_GE(handle, 5);
+  EXPECT_EQ(CloseFile(handle), 0);
+  uint8_t byte = 0;
+  for (uint16_t bad : {handle, NoHandle, uint16_t{0}, uint16_t{1}, uint16_t{4}, uint16_t{200}}) {
+    EXPECT_EQ(ReadFile(bad, &byte, 1), 6) << bad;
+    EXPECT_EQ(CloseFile(bad), 6) << bad;
+    uint32_t position = 0;
+    EXPECT_EQ(DosSeek(bad, 0, 0, 0, position), 6) << bad;
+    SeekFile(bad, 0);   // reports nothing, touches nothing
+  }
+}
+
+TEST_F(FileAccess, TheHandleTableIsBoundedAndReused) {
+  WriteFileBytes(Path("many.bin"), Counting(8));
+  std::vector<uint16_t> open;
+  for (;;) {
+    uint16_t handle = NoHandle;
+    int16_t code = OpenFile(handle, "MANY.BIN");
+    if (code != 0) {
+      EXPECT_EQ(code, 4);
+      EXPECT_EQ(handle, NoHandle);
+      break;
+    }
+    open.push_back(handle);
+    ASSERT_LT(open.size(), 1000u) << "the handle table never fills";
+  }
+  EXPECT_GE(open.size(), 8u);   // the show needs a few at once
+  for (size_t i = 0; i < open.size(); ++i)
+    for (size_t j = i + 1; j < open.size(); ++j) EXPECT_NE(open[i], open[j]);
+  // Each handle has its own position.
+  uint8_t first = 0, second = 0;
+  SeekFile(open[0], 3);
+  ReadFile(open[0], &first, 1);
+  ReadFile(open[1], &second, 1);
+  EXPECT_EQ(first, Counting(8)[3]);
+  EXPECT_EQ(second, Counting(8)[0]);
+  EXPECT_EQ(CloseFile(open[2]), 0);
+  uint16_t again = NoHandle;
+  EXPECT_EQ(OpenFile(again, "MANY.BIN"), 0);
+  EXPECT_EQ(again, open[2]);
+  DosCloseAll();
+  EXPECT_EQ(CloseFile(open[0]), 6);
+}
+
+TEST_F(FileAccess, AccessModesAreKept) {
+  WriteFileBytes(Path("modes.bin"), Counting(8));
+  uint16_t handle = NoHandle;
+  EXPECT_EQ(DosOpen("MODES.BIN", 3, handle), 12);
+  ASSERT_EQ(DosOpen("MODES.BIN", 1, handle), 0);
+  uint8_t byte = 0;
+  uint16_t got = 0;
+  EXPECT_EQ(DosRead(handle, &byte, 1, got), 5);   // written only
+  EXPECT_EQ(DosClose(handle), 0);
+}
+
+TEST_F(FileAccess, FileSizeOfEachKindOfFile) {
+  WriteFileBytes(Path("empty.bin"), {});
+  WriteFileBytes(Path("some.bin"), Counting(70000));
+  std::filesystem::create_directory(Path("folder"));
+  struct Case { const char* Name; int32_t Size; };
+  const Case cases[] = {{"EMPTY.BIN", 0}, {"SOME.BIN", 70000}, {"MISSING.BIN", -1}, {"FOLDER", -1},
+                        {"NOWHERE/SOME.BIN", -1}};
+  for (const Case& c : cases) EXPECT_EQ(FileSize(c.Name), c.Size) << c.Name;
+}
+
+TEST_F(FileAccess, FileSizeStaysInSigned32Bits) {
+  struct Case { off_t Length; int32_t Size; };
+  const Case cases[] = {{0x7FFFFFFF, 0x7FFFFFFF}, {0x80000000LL, -2147483647}, {0xC0000000LL, -2147483647}};
+  for (const Case& c : cases) {
+    WriteFileBytes(Path("sparse.bin"), {});
+    ASSERT_EQ(truncate(Path("sparse.bin").c_str(), c.Length), 0);   // sparse: no disk taken
+    EXPECT_EQ(FileSize("SPARSE.BIN"), c.Size) << c.Length;
+  }
+}
+
+TEST_F(FileAccess, FileSizeUsesItsOwnHandle) {
+  WriteFileBytes(Path("data.bin"), Counting(30));
+  uint16_t handle = NoHandle;
+  ASSERT_EQ(OpenFile(handle, "DATA.BIN"), 0);
+  SeekFile(handle, 7);
+  for (int i = 0; i < 50; ++i) ASSERT_EQ(FileSize("DATA.BIN"), 30);   // and closes it each time
+  EXPECT_EQ(PositionOf(handle), 7u);
+  EXPECT_EQ(CloseFile(handle), 0);
+}
+
+}  // namespace

@@ -1,0 +1,282 @@
+// linktool, run as a program: packing, listing, extracting and checking link files, and
+// what it says when it cannot.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "linkfile/FileAccess.h"
+#include "linkfile/LinkFile.h"
+#include "platform/DosFiles.h"
+#include "support/LinkFixture.h"
+
+namespace {
+
+const std::string Tool = std::string(XMAS_BUILD_DIR) + "/linktool";
+
+struct Ran {
+  int ExitCode = -1;
+  std::string Out, Err;
+};
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs linktool in `folder` with the arguments.
+Ran RunTool(const std::string& folder, const std::vector<std::string>& arguments) {
+  Ran ran;
+  std::string out = folder + "/.stdout", err = folder + "/.stderr";
+  pid_t pid = fork();
+  if (pid == 0) {
+    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(o, 1);
+    dup2(e, 2);
+    if (chdir(folder.c_str()) != 0) _exit(120);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(Tool.c_str()));
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(Tool.c_str(), argv.data());
+    _exit(121);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) ran.ExitCode = WEXITSTATUS(status);
+  ran.Out = Slurp(out);
+  ran.Err = Slurp(err);
+  std::filesystem::remove(out);
+  std::filesystem::remove(err);
+  return ran;
+}
+
+std::vector<uint8_t> Noise(size_t count, uint32_t seed) {
+  std::vector<uint8_t> bytes(count);
+  for (size_t i = 0; i < count; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    bytes[i] = static_cast<uint8_t>(seed >> 16);
+  }
+  return bytes;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::stringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+class Linktool : public ::testing::Test {
+ protected:
+  void SetUp() override { Dir = MakeTempDirectory("linktool"); }
+  void TearDown() override {
+    DosCloseAll();
+    std::error_code ignored;
+    std::filesystem::remove_all(Dir, ignored);
+  }
+  std::string Put(const std::string& name, const std::vector<uint8_t>& bytes) {
+    WriteFileBytes(Dir + "/" + name, bytes);
+    return name;
+  }
+  std::string Dir;
+};
+
+TEST_F(Linktool, PackedFilesReadBackThroughTheShowsOwnCode) {
+  const std::vector<uint8_t> module = Noise(2000, 1);
+  struct File { std::string Path, Name; std::vector<uint8_t> Bytes; };
+  std::filesystem::create_directory(Dir + "/art");
+  const std::vector<File> files = {
+      {"art/Talviks.pcx", "TALVIKS.PCX", Noise(70000, 2)},
+      {"scroll1.txt", "SCROLL1.TXT", Noise(13, 3)},
+      {"empty.txt", "EMPTY.TXT", {}},
+      {"ABCDEFGH.ZGF", "ABCDEFGH.ZGF", Noise(300, 4)},
+  };
+  std::vector<std::string> arguments = {"pack", "OUT.DAT", Put("song.mod", module)};
+  for (const File& file : files) arguments.push_back(Put(file.Path, file.Bytes));
+  Ran packed = RunTool(Dir, arguments);
+  ASSERT_EQ(packed.ExitCode, 0) << packed.Err;
+  EXPECT_EQ(packed.Err, "");
+
+  const std::string link = Dir + "/OUT.DAT";
+  std::vector<uint8_t> whole = ReadFileBytes(link);
+  ASSERT_GE(whole.size(), module.size());
+  EXPECT_TRUE(std::equal(module.begin(), module.end(), whole.begin())) << "the module starts the file";
+  ASSERT_EQ(LinkEntryCount(link), files.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    const File& file = files[i];
+    SCOPED_TRACE(file.Name);
+    EXPECT_EQ(LinkEntryName(link, static_cast<uint16_t>(i + 1)), file.Name);
+    int32_t size = DatafileSize(link, file.Name);
+    ASSERT_EQ(size, static_cast<int32_t>(file.Bytes.size()));
+    uint16_t handle = NoHandle;
+    ASSERT_EQ(OpenDatafile(handle, link, file.Name), 0);
+    std::vector<uint8_t> read(file.Bytes.size());
+    for (size_t done = 0; done < read.size(); done += 0xFFFF)
+      ReadFile(handle, read.data() + done, static_cast<uint16_t>(std::min<size_t>(0xFFFF, read.size() - done)));
+    CloseFile(handle);
+    EXPECT_EQ(read, file.Bytes);
+
+    Ran extracted = RunTool(Dir, {"extract", "OUT.DAT", file.Name, "got.bin"});
+    ASSERT_EQ(extracted.ExitCode, 0) << extracted.Err;
+    EXPECT_EQ(ReadFileBytes(Dir + "/got.bin"), file.Bytes);
+  }
+  // By default the datafile lands under the name asked for.
+  Ran byName = RunTool(Dir, {"extract", "OUT.DAT", "scroll1.txt"});
+  ASSERT_EQ(byName.ExitCode, 0) << byName.Err;
+  EXPECT_EQ(ReadFileBytes(Dir + "/scroll1.txt"), files[1].Bytes);
+
+  Ran checked = RunTool(Dir, {"check", "OUT.DAT"});
+  EXPECT_EQ(checked.ExitCode, 0) << checked.Err;
+  EXPECT_EQ(checked.Err, "");
+}
+
+// A link file written here, independently of the tool, with a duplicate name.
+TEST_F(Linktool, ListsAndExtractsALinkFileItDidNotWrite) {
+  const std::vector<uint8_t> module = Noise(1500, 7);
+  const std::vector<LinkFixtureEntry> files = {
+      {"INTRO.PCX", Noise(900, 8)}, {"SCROLL1.TXT", Noise(40, 9)}, {"THEFONT.ZGF", Noise(3000, 10)},
+      {"SCROLL1.TXT", Noise(55, 11)},
+  };
+  std::vector<uint8_t> bytes = LinkFileBytes(module, files);
+  Put("SCENE.DAT", bytes);
+  const auto length = static_cast<long long>(bytes.size());
+  Ran listed = RunTool(Dir, {"list", "SCENE.DAT"});
+  ASSERT_EQ(listed.ExitCode, 0) << listed.Err;
+  std::vector<std::string> lines = Lines(listed.Out);
+  ASSERT_EQ(lines.size(), files.size()) << listed.Out;
+  long long start = static_cast<long long>(module.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    long long offset = length - start;
+    std::string expected = std::to_string(i + 1) + "\t" + files[i].Name + "\t" + std::to_string(offset) + "\t" +
+                           std::to_string(files[i].Bytes.size()) + "\t" + std::to_string(start);
+    EXPECT_EQ(lines[i], expected);
+    start += static_cast<long long>(files[i].Bytes.size());
+  }
+  for (size_t i : {0u, 2u, 3u}) {
+    Ran extracted = RunTool(Dir, {"extract", "SCENE.DAT", files[i].Name, "out.bin"});
+    ASSERT_EQ(extracted.ExitCode, 0) << extracted.Err;
+    EXPECT_EQ(ReadFileBytes(Dir + "/out.bin"), files[i].Bytes) << files[i].Name;   // the last SCROLL1.TXT
+  }
+  Ran checked = RunTool(Dir, {"check", "SCENE.DAT"});
+  EXPECT_EQ(checked.ExitCode, 0) << checked.Err;
+}
+
+TEST_F(Linktool, CheckRejectsDirectoriesThatDoNotFit) {
+  std::vector<uint8_t> body = Noise(100, 3);
+  struct Case { const char* What; std::vector<uint8_t> Bytes; };
+  const Case cases[] = {
+      {"a count larger than the file", RawLinkFileBytes(body, {{"A.TXT", 62, 10}}, 9)},
+      {"a count of 65535", RawLinkFileBytes(body, {{"A.TXT", 62, 10}}, 65535)},
+      {"an entry starting before the file", RawLinkFileBytes(body, {{"A.TXT", 500, 10}}, 1)},
+      {"an entry running into the directory", RawLinkFileBytes(body, {{"A.TXT", 30, 10}}, 1)},
+      {"a negative size", RawLinkFileBytes(body, {{"A.TXT", 60, -1}}, 1)},
+      {"a negative offset", RawLinkFileBytes(body, {{"A.TXT", -60, 1}}, 1)},
+      {"one byte", {4}},
+      {"nothing", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Put("BAD.DAT", c.Bytes);
+    Ran checked = RunTool(Dir, {"check", "BAD.DAT"});
+    EXPECT_EQ(checked.ExitCode, 1);
+    EXPECT_NE(checked.Err, "");
+  }
+  // Right at the limits it fits: a datafile ending on the directory's first byte.
+  Put("EDGE.DAT", RawLinkFileBytes(body, {{"A.TXT", 142, 100}, {"B.TXT", 42, 0}}, 2));
+  Ran edge = RunTool(Dir, {"check", "EDGE.DAT"});
+  EXPECT_EQ(edge.ExitCode, 0) << edge.Err;
+  Put("NONE.DAT", RawLinkFileBytes(body, {}, 0));
+  EXPECT_EQ(RunTool(Dir, {"check", "NONE.DAT"}).ExitCode, 0);
+}
+
+TEST_F(Linktool, PackRefusesAndWritesNothing) {
+  Put("song.mod", Noise(100, 1));
+  Put("a.txt", Noise(10, 2));
+  std::filesystem::create_directory(Dir + "/other");
+  Put("other/A.TXT", Noise(10, 3));
+  Put("thirteen.char", Noise(10, 4));   // 13 characters
+  std::filesystem::create_directory(Dir + "/folder");
+  struct Case { const char* What; std::vector<std::string> Arguments; };
+  const Case cases[] = {
+      {"a name over 12 characters", {"pack", "OUT.DAT", "song.mod", "a.txt", "thirteen.char"}},
+      {"a duplicate name", {"pack", "OUT.DAT", "song.mod", "a.txt", "other/A.TXT"}},
+      {"the same file twice", {"pack", "OUT.DAT", "song.mod", "a.txt", "a.txt"}},
+      {"a missing input", {"pack", "OUT.DAT", "song.mod", "a.txt", "missing.txt"}},
+      {"a missing module", {"pack", "OUT.DAT", "missing.mod", "a.txt"}},
+      {"a folder as input", {"pack", "OUT.DAT", "song.mod", "folder"}},
+      {"no module", {"pack", "OUT.DAT"}},
+      {"an output in a missing folder", {"pack", "nowhere/OUT.DAT", "song.mod", "a.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Ran ran = RunTool(Dir, c.Arguments);
+    EXPECT_EQ(ran.ExitCode, 1);
+    EXPECT_NE(ran.Err.find("linktool: "), std::string::npos) << ran.Err;
+    EXPECT_FALSE(std::filesystem::exists(Dir + "/OUT.DAT"));
+  }
+  // Nothing half-written is left behind either.
+  for (const auto& entry : std::filesystem::directory_iterator(Dir))
+    EXPECT_EQ(entry.path().filename().string().find("OUT.DAT"), std::string::npos) << entry.path();
+  // A refused pack leaves an existing link file as it was.
+  Put("OLD.DAT", Noise(50, 9));
+  EXPECT_EQ(RunTool(Dir, {"pack", "OLD.DAT", "song.mod", "missing.txt"}).ExitCode, 1);
+  EXPECT_EQ(ReadFileBytes(Dir + "/OLD.DAT"), Noise(50, 9));
+  // A pack of the module alone has no entries.
+  ASSERT_EQ(RunTool(Dir, {"pack", "ALONE.DAT", "song.mod"}).ExitCode, 0);
+  std::vector<uint8_t> alone = Noise(100, 1);
+  alone.insert(alone.end(), {0, 0});
+  EXPECT_EQ(ReadFileBytes(Dir + "/ALONE.DAT"), alone);
+}
+
+TEST_F(Linktool, OtherMistakesAreClearErrors) {
+  Put("SCENE.DAT", LinkFileBytes(Noise(10, 1), {{"A.TXT", Noise(5, 2)}, {"Lower.txt", Noise(5, 3)}}));
+  std::filesystem::create_directory(Dir + "/FOLDER.DAT");
+  struct Case { const char* What; std::vector<std::string> Arguments; };
+  const Case cases[] = {
+      {"a name not in the directory", {"extract", "SCENE.DAT", "B.TXT"}},
+      {"a stored lower-case name", {"extract", "SCENE.DAT", "Lower.txt"}},
+      {"a missing link file", {"list", "MISSING.DAT"}},
+      {"a missing link file to check", {"check", "MISSING.DAT"}},
+      {"a missing link file to extract from", {"extract", "MISSING.DAT", "A.TXT"}},
+      {"a folder", {"list", "FOLDER.DAT"}},
+      {"an unknown command", {"squash", "SCENE.DAT"}},
+      {"too few arguments", {"extract", "SCENE.DAT"}},
+      {"too many arguments", {"list", "SCENE.DAT", "more"}},
+      {"nothing at all", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Ran ran = RunTool(Dir, c.Arguments);
+    EXPECT_EQ(ran.ExitCode, 1);
+    EXPECT_NE(ran.Err, "");
+  }
+  EXPECT_FALSE(std::filesystem::exists(Dir + "/B.TXT"));
+  Ran help = RunTool(Dir, {"--help"});
+  EXPECT_EQ(help.ExitCode, 0);
+  for (const char* command : {"pack", "list", "extract", "check"}) EXPECT_NE(help.Out.find(command), std::string::npos);
+}
+
+TEST_F(Linktool, ExtractRefusesAnEntryOutsideTheFile) {
+  const std::vector<uint8_t> body = Noise(100, 3);
+  Put("LIE.DAT", RawLinkFileBytes(body, {{"A.TXT", 5000, 10}, {"B.TXT", 142, 10}}, 2));
+  Ran ran = RunTool(Dir, {"extract", "LIE.DAT", "A.TXT"});
+  EXPECT_EQ(ran.ExitCode, 1);
+  EXPECT_FALSE(std::filesystem::exists(Dir + "/A.TXT"));
+  Ran fine = RunTool(Dir, {"extract", "LIE.DAT", "B.TXT"});
+  EXPECT_EQ(fine.ExitCode, 0) << fine.Err;
+  EXPECT_EQ(ReadFileBytes(Dir + "/B.TXT"), std::vector<uint8_t>(body.begin(), body.begin() + 10));
+}
+
+}  // namespace
