@@ -82,6 +82,7 @@ struct Song {
   const char* File;
   double MinimumSeconds;
 };
+void PrintTo(const Song& song, std::ostream* out) { *out << song.File; }
 const Song Intro = {"INTRO.MOD", 30};
 const Song Main = {"MAIN.MOD", 60};
 
@@ -146,8 +147,9 @@ TEST_P(BuiltModules, StayBelowFullScaleAfterMixing) {
   EXPECT_GT(Peak(s), 0.25);  // and are not buried either
 }
 
-// At the end the song goes on at position 0: no gap of silence and no click where it
-// joins, and the first position plays again.
+// At the end the song goes on at position 0 without a sag in the level (a fade to
+// silence before the join would show) and without a click, and the first position
+// plays again.
 TEST_P(BuiltModules, LoopBackToTheStartWithoutAGapOrAClick) {
   Loaded l = Load(GetParam().File, -1);
   ASSERT_NE(l.Module, nullptr);
@@ -160,7 +162,7 @@ TEST_P(BuiltModules, LoopBackToTheStartWithoutAGapOrAClick) {
   double song = Rms(s, 0, join);
   size_t window = Rate / 10 * 2;  // 100 ms
   for (size_t at = join - 2 * Rate; at + window <= join + 2 * Rate; at += window / 2)
-    EXPECT_GT(Rms(s, at, at + window), song * 0.1) << "quiet at " << (static_cast<double>(at) / 2 / Rate) << " s";
+    EXPECT_GT(Rms(s, at, at + window), song * 0.35) << "quiet at " << (static_cast<double>(at) / 2 / Rate) << " s";
   float steepest = 0, steepestAtJoin = 0;
   for (size_t i = 2; i < s.size(); ++i) {
     float step = std::fabs(s[i] - s[i - 2]);
