@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -97,6 +98,50 @@ bool FourChannelSignature(const uint8_t* signature) {
   return false;
 }
 
+bool SeekTo(uint16_t handle, uint32_t position) {
+  uint32_t reached = 0;
+  return DosSeek(handle, 0, static_cast<uint16_t>(position >> 16), static_cast<uint16_t>(position & 0xFFFF),
+                 reached) == 0 &&
+         reached == position;
+}
+
+uint32_t Little32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+
+constexpr size_t NoLimit = SIZE_MAX;
+
+// The bytes a module may take at the start of this file. A link file keeps its
+// datafiles behind the module and its directory at the end; when the file ends in a
+// directory that holds together, the module must end where the first datafile begins,
+// or it was cut off and the datafiles would be read as its patterns and samples. Only
+// the directory is looked at, never a datafile. A plain module file: no limit.
+size_t ModuleRoom(uint16_t handle) {
+  uint32_t length = 0;
+  if (DosSeek(handle, 2, 0, 0, length) != 0 || length < 2 + 20) return NoLimit;
+  uint8_t countBytes[2];
+  if (!SeekTo(handle, length - 2) || !ReadExactly(handle, countBytes, 2)) return NoLimit;
+  size_t count = static_cast<size_t>(countBytes[0]) | static_cast<size_t>(countBytes[1]) << 8;
+  if (count == 0 || count > 3276 || 2 + 20 * count > length) return NoLimit;
+  const size_t directoryStart = length - 2 - 20 * count;
+  std::vector<uint8_t> directory(20 * count);
+  if (!SeekTo(handle, static_cast<uint32_t>(directoryStart)) || !ReadExactly(handle, directory.data(), directory.size()))
+    return NoLimit;
+  size_t room = directoryStart;
+  for (size_t i = 0; i < count; i++) {
+    const uint8_t* entry = &directory[20 * i];
+    if (entry[0] < 0x20) return NoLimit;   // names are texts, upper case
+    uint32_t offset = Little32(entry + 12);
+    uint32_t size = Little32(entry + 16);
+    if (offset == 0 || offset > length || size > 0x7FFFFFFFu) return NoLimit;
+    size_t start = length - offset;
+    if (start + size > directoryStart) return NoLimit;
+    room = std::min(room, start);
+  }
+  return room;
+}
+
 // Reads the module into bytes; the result code of the load (0 when it is all there).
 uint16_t ReadModule(const char* fileName, std::vector<uint8_t>& bytes, size_t& poolNeeded) {
   if (fileName == nullptr || std::strlen(fileName) > PlayerMaxNameLength) return PlayerDamaged;
@@ -117,8 +162,12 @@ uint16_t ReadModule(const char* fileName, std::vector<uint8_t>& bytes, size_t& p
     }
     // One block for header and patterns, then one a non-empty sample, as DOS gave them.
     size_t headerBlock = HeaderBytes + (static_cast<size_t>(highest) + 1) * PatternBytes;
+    size_t moduleBytes = headerBlock;
+    for (size_t length : sampleBytes) moduleBytes += length;
     poolNeeded = PoolBlock(headerBlock);
-    if (poolNeeded > PlayerPoolBytes) {
+    if (moduleBytes > ModuleRoom(handle) || !SeekTo(handle, HeaderBytes)) {
+      result = PlayerDamaged;
+    } else if (poolNeeded > PlayerPoolBytes) {
       result = PlayerOutOfMemory;
     } else {
       bytes.resize(headerBlock);

@@ -13,6 +13,7 @@
 #include "platform/DosFiles.h"
 #include "platform/Machine.h"
 #include "platform/Player.h"
+#include "support/LinkFixture.h"
 #include "support/ModuleFixture.h"
 
 namespace {
@@ -247,23 +248,38 @@ TEST_F(PlayerTest, SecondModuleWhilePlayingGives2AndTheFirstPlaysOn) {
   EXPECT_EQ(lines, expected);
 }
 
+// What a link file keeps behind its module.
+std::vector<LinkFixtureEntry> SomeDatafiles() {
+  std::vector<uint8_t> picture(9000);
+  for (size_t i = 0; i < picture.size(); i++) picture[i] = static_cast<uint8_t>(i * 37 + 11);
+  return {{"INTRO.PCX", picture}, {"SCROLL1.TXT", TextBytes("Merry Christmas and a happy new year")}};
+}
+
 TEST_F(PlayerTest, ReadsNothingBehindTheModule) {
   std::vector<uint8_t> module = WriteModule(SmallModule());
-  std::vector<uint8_t> linked = module;
-  // What a link file puts behind its module: datafiles and a directory.
-  for (size_t i = 0; i < 7000; i++) linked.push_back(static_cast<uint8_t>(i * 37 + 11));
-  linked.push_back(1);
-  linked.push_back(0);
-
   ASSERT_EQ(PlayBytes(module, "ALONE.MOD"), PlayerOk);
   size_t aloneUsed = PlayerPoolBytesUsed();
   Sound alone = Render(2 * Second);
   StopPlayer();
-  ASSERT_EQ(PlayBytes(linked, "LINKED.DAT"), PlayerOk);
+  ASSERT_EQ(PlayBytes(LinkFileBytes(module, SomeDatafiles()), "LINKED.DAT"), PlayerOk);
   EXPECT_EQ(PlayerPoolBytesUsed(), aloneUsed);
-  Sound withTail = Render(2 * Second);
+  Sound linked = Render(2 * Second);
   EXPECT_GT(Rms(alone, 0, 0, alone.Frames()), 1000);
-  EXPECT_TRUE(alone.Samples == withTail.Samples);
+  EXPECT_TRUE(alone.Samples == linked.Samples);
+}
+
+// Cut off inside a link file, the module would run on into the datafiles; the
+// directory at the file's end tells where they begin.
+TEST_F(PlayerTest, ModuleCutOffInALinkFileIsDamaged) {
+  std::vector<uint8_t> module = WriteModule(SmallModule());
+  ModuleLayout layout = LayoutOf(SmallModule());
+  for (size_t cut : {layout.PatternsEnd - 700, layout.PatternsEnd + 10, layout.Total - 2}) {
+    std::vector<uint8_t> linked = LinkFileBytes(Cut(module, cut), SomeDatafiles());
+    ASSERT_GE(linked.size(), layout.Total);   // enough bytes, but not the module's
+    EXPECT_EQ(PlayBytes(linked, "CUT.DAT"), PlayerDamaged) << "cut at " << cut;
+    EXPECT_FALSE(PlayerPlaying());
+    EXPECT_EQ(PlayerPoolBytesUsed(), 0u);
+  }
 }
 
 // ---------------------------------------------------------------- sound and volumes
