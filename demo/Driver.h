@@ -11,5 +11,7 @@ constexpr uint16_t DeviceNoSound = 4;
 extern uint16_t SoundDevice;
 extern const Palette BlackPalette;
 
+// Start-up alone: the probe, the sound device choice, the graphics mode.
+void DemoStartUp();
 // Start-up, the scenes in order; returns when the show has ended.
 void DemoDriver();

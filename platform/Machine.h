@@ -8,7 +8,8 @@
 // Video: lets the beam run through one whole retrace (start and end), as the display
 // does while a program waits for something else.
 void PassOneRetrace();
-// Tests: forget what the status port last showed and the trace's last checksums.
+// Tests: no retrace counted yet, the DAC black, and forget what the status port last
+// showed and the trace's last checksums.
 void VideoReset();
 
 // Keyboard: true while the back end may still deliver a key (headless: scripted keys left).

@@ -74,7 +74,7 @@ void RetraceEnds() {
   ++Retraces;
   const HostOptions& options = Options();
   if (options.HaveMaxFrames && Retraces > options.MaxFrames) {
-    std::fprintf(stderr, "xmasdemo: stopped after %u frames (--max-frames)\n",
+    std::fprintf(stderr, "xmasdemo: stopped after %u frames (the headless watchdog; see --max-frames)\n",
                  static_cast<unsigned>(options.MaxFrames));
     Halt(3);
   }
@@ -171,6 +171,7 @@ void PassOneRetrace() {
 
 void VideoReset() {
   LastStatus = 0;
+  Retraces = 0;
   TracedOnce = false;
   DacWriteEntry = 0;
   DacReadEntry = 0;

@@ -1,0 +1,152 @@
+// The Sound Blaster probe against the simulated bus.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/MachineReset.h"
+#include "music/Probe.h"
+#include "platform/Machine.h"
+#include "platform/Pc.h"
+
+namespace {
+
+constexpr uint16_t Bases[6] = {0x210, 0x220, 0x230, 0x240, 0x250, 0x260};
+constexpr uint8_t ProbeVectors[4] = {0x0A, 0x0B, 0x0D, 0x0F};
+
+int SentinelCalls = 0;
+void Sentinel0A() { ++SentinelCalls; PortOut(PicCommandPort, 0x20); }
+void Sentinel0B() { ++SentinelCalls; PortOut(PicCommandPort, 0x20); }
+void Sentinel0D() { ++SentinelCalls; PortOut(PicCommandPort, 0x20); }
+void Sentinel0F() { ++SentinelCalls; PortOut(PicCommandPort, 0x20); }
+constexpr InterruptHandler Sentinels[4] = {Sentinel0A, Sentinel0B, Sentinel0D, Sentinel0F};
+
+struct ProbeCase {
+  const char* Name;
+  std::vector<SimulatedCard> Cards;
+  uint8_t MaskBefore;
+  bool InterruptsBefore;
+  uint16_t Port;   // expected DetectedPort
+  int16_t Irq;     // expected DetectedIrq
+};
+
+SimulatedCard Card(uint16_t base, uint8_t irq, uint8_t answer = 0xAA, bool busy = false) {
+  SimulatedCard card;
+  card.Base = base;
+  card.Irq = irq;
+  card.ResetAnswer = answer;
+  card.StaysBusy = busy;
+  return card;
+}
+
+class Probe : public ::testing::TestWithParam<ProbeCase> {
+ protected:
+  void SetUp() override {
+    ResetMachine();
+    const ProbeCase& c = GetParam();
+    SimulateCards(c.Cards.data(), c.Cards.size());
+    for (int i = 0; i < 4; ++i) SetInterruptVector(ProbeVectors[i], Sentinels[i]);
+    PortOut(PicMaskPort, c.MaskBefore);
+    if (!c.InterruptsBefore) DisableInterrupts();
+    PortCountersReset();
+    SentinelCalls = 0;
+    DetectedPort = 0;
+    DetectedIrq = 0;
+  }
+};
+
+TEST_P(Probe, FindsThePortAndLine) {
+  const ProbeCase& c = GetParam();
+  DetectSoundBlaster();
+  EXPECT_EQ(DetectedPort, c.Port);
+  EXPECT_EQ(DetectedIrq, c.Irq);
+}
+
+TEST_P(Probe, LeavesMaskVectorsAndInterruptsAsTheyWere) {
+  const ProbeCase& c = GetParam();
+  DetectSoundBlaster();
+  uint32_t maskReads = PortReads(PicMaskPort), maskWrites = PortWrites(PicMaskPort);
+  EXPECT_EQ(PortIn(PicMaskPort), c.MaskBefore);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(GetInterruptVector(ProbeVectors[i]), Sentinels[i]) << "vector " << i;
+  }
+  // The handlers it replaced are never called while its own are in place.
+  EXPECT_EQ(SentinelCalls, 0);
+  if (c.Port != 0) {
+    EXPECT_TRUE(InterruptsEnabled());
+  } else {
+    // Without a card nothing of the interrupt machinery is touched.
+    EXPECT_EQ(InterruptsEnabled(), c.InterruptsBefore);
+    EXPECT_EQ(maskReads, 0u);
+    EXPECT_EQ(maskWrites, 0u);
+  }
+}
+
+TEST_P(Probe, ResetsEachBaseUpToTheOneThatAnswers) {
+  const ProbeCase& c = GetParam();
+  DetectSoundBlaster();
+  for (uint16_t base : Bases) {
+    bool tried = c.Port == 0 || base <= c.Port;
+    uint16_t reset = static_cast<uint16_t>(base + 6);
+    EXPECT_EQ(PortWrites(reset), tried ? 2u : 0u) << std::hex << base;
+    EXPECT_EQ(PortReads(reset), tried ? 4u : 0u) << std::hex << base;
+    uint32_t polls = PortReads(static_cast<uint16_t>(base + 0x0E));
+    if (!tried) {
+      EXPECT_EQ(polls, 0u) << std::hex << base;
+    } else if (base != c.Port) {
+      EXPECT_EQ(polls, 100u) << std::hex << base;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cards, Probe,
+    ::testing::Values(
+        ProbeCase{"NoCard", {}, 0xB8, true, 0, 0},
+        ProbeCase{"NoCardInterruptsOff", {}, 0xB8, false, 0, 0},
+        ProbeCase{"At210", {Card(0x210, 5)}, 0xB8, true, 0x210, 5},
+        ProbeCase{"At220", {Card(0x220, 5)}, 0xB8, true, 0x220, 5},
+        ProbeCase{"At230", {Card(0x230, 7)}, 0xB8, true, 0x230, 7},
+        ProbeCase{"At260", {Card(0x260, 5)}, 0xB8, true, 0x260, 5},
+        ProbeCase{"At220And240", {Card(0x240, 7), Card(0x220, 5)}, 0xB8, true, 0x220, 5},
+        ProbeCase{"WrongByte", {Card(0x220, 5, 0xAB)}, 0xB8, true, 0, 0},
+        ProbeCase{"WrongByteThenAGoodCard", {Card(0x220, 5, 0x55), Card(0x250, 3)}, 0xB8,
+                  true, 0x250, 3},
+        ProbeCase{"Line2", {Card(0x220, 2)}, 0xB8, true, 0x220, 2},
+        ProbeCase{"Line3", {Card(0x220, 3)}, 0xB8, true, 0x220, 3},
+        ProbeCase{"Line5", {Card(0x220, 5)}, 0xB8, true, 0x220, 5},
+        ProbeCase{"Line7", {Card(0x220, 7)}, 0xB8, true, 0x220, 7},
+        ProbeCase{"Line10", {Card(0x220, 10)}, 0xB8, true, 0x220, 0},
+        ProbeCase{"Line5AllMaskedBefore", {Card(0x220, 5)}, 0xFF, true, 0x220, 5},
+        ProbeCase{"Line5InterruptsOffBefore", {Card(0x220, 5)}, 0x00, false, 0x220, 5},
+        ProbeCase{"BusyDsp", {Card(0x220, 5, 0xAA, true)}, 0xB8, true, 0x220, 0}),
+    NameOfCase());
+
+TEST(ProbeRun, LeavesDetectedPortAloneWhenNoCardAnswers) {
+  ResetMachine();
+  DetectedPort = 0x330;
+  DetectSoundBlaster();
+  EXPECT_EQ(DetectedPort, 0x330);   // the driver clears it before the call
+}
+
+TEST(ProbeRun, InterruptOnTheOpenedLineIsTakenForTheAnswer) {
+  // The line's handler stores its number; the card is acknowledged and the
+  // interrupt ended, so the controller is free again afterwards.
+  ResetMachine();
+  SimulatedCard card = Card(0x220, 7);
+  SimulateCards(&card, 1);
+  DetectSoundBlaster();
+  EXPECT_EQ(DetectedIrq, 7);
+  EXPECT_EQ(PortReads(0x22E), 2u);   // the poll that saw AAh waiting, the acknowledge
+  EXPECT_EQ(PortWrites(PicCommandPort), 1u);
+  // A second interrupt on another line goes to its own (restored) handler.
+  SetInterruptVector(0x0D, Sentinel0D);
+  SentinelCalls = 0;
+  SimulatedCard other = Card(0x220, 5);
+  SimulateCards(&other, 1);
+  PortOut(PicMaskPort, 0x00);
+  PortOut(0x22C, 0xF2);
+  EXPECT_EQ(SentinelCalls, 1);
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+// The BIOS type-ahead buffer and DOS's character input.
+#include <gtest/gtest.h>
+
+#include "support/MachineReset.h"
+#include "platform/Pc.h"
+#include "platform/host/Host.h"
+
+namespace {
+
+class Keyboard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetMachine();
+    HeadlessBackEnd.Start(HostOptions{});
+  }
+};
+
+TEST_F(Keyboard, HoldsFifteenKeystrokesAndDropsTheSixteenth) {
+  for (int i = 0; i < KeyboardBufferKeys; ++i) {
+    ASSERT_TRUE(BiosKeyboardPush(static_cast<uint8_t>('a' + i), static_cast<uint8_t>(0x10 + i)));
+  }
+  EXPECT_FALSE(BiosKeyboardPush('z', 0x2C));
+  for (int i = 0; i < KeyboardBufferKeys; ++i) {
+    ASSERT_TRUE(BiosKeystrokeWaiting());
+    EXPECT_EQ(DosReadCharacter(), 'a' + i);
+  }
+  EXPECT_FALSE(BiosKeystrokeWaiting());
+}
+
+TEST_F(Keyboard, RoomReturnsOnceAKeyIsTaken) {
+  for (int i = 0; i < KeyboardBufferKeys; ++i) BiosKeyboardPush('x', 0x2D);
+  EXPECT_FALSE(BiosKeyboardPush('y', 0x15));
+  EXPECT_EQ(DosReadCharacter(), 'x');
+  EXPECT_TRUE(BiosKeyboardPush('y', 0x15));
+  for (int i = 0; i < KeyboardBufferKeys - 1; ++i) EXPECT_EQ(DosReadCharacter(), 'x');
+  EXPECT_EQ(DosReadCharacter(), 'y');
+}
+
+TEST_F(Keyboard, WaitingDoesNotTakeTheKey) {
+  BiosKeyboardPush(' ', ScanCode::Space);
+  EXPECT_TRUE(BiosKeystrokeWaiting());
+  EXPECT_TRUE(BiosKeystrokeWaiting());
+  EXPECT_EQ(DosReadCharacter(), ' ');
+  EXPECT_FALSE(BiosKeystrokeWaiting());
+  EXPECT_FALSE(BiosKeystrokeWaiting());
+}
+
+struct ExtendedCase {
+  const char* Name;
+  uint8_t Scan;
+};
+
+class ExtendedKey : public ::testing::TestWithParam<ExtendedCase> {
+ protected:
+  void SetUp() override { ResetMachine(); }
+};
+
+TEST_P(ExtendedKey, GivesZeroThenItsScanCodeWhichOnlyDosKnows) {
+  BiosKeyboardPush(0, GetParam().Scan);
+  BiosKeyboardPush('q', 0x10);
+  EXPECT_EQ(DosReadCharacter(), 0);
+  // The second byte sits in DOS: the BIOS sees only the next keystroke.
+  EXPECT_TRUE(BiosKeystrokeWaiting());
+  EXPECT_EQ(DosReadCharacter(), GetParam().Scan);
+  EXPECT_TRUE(BiosKeystrokeWaiting());
+  EXPECT_EQ(DosReadCharacter(), 'q');
+  EXPECT_FALSE(BiosKeystrokeWaiting());
+}
+
+TEST_P(ExtendedKey, SecondByteIsNotReportedAsWaiting) {
+  BiosKeyboardPush(0, GetParam().Scan);
+  EXPECT_EQ(DosReadCharacter(), 0);
+  EXPECT_FALSE(BiosKeystrokeWaiting());
+  // ... yet it is there for the next read, without any wait.
+  uint64_t before = ActiveBackEnd().Now();
+  EXPECT_EQ(DosReadCharacter(), GetParam().Scan);
+  EXPECT_EQ(ActiveBackEnd().Now(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ExtendedKey,
+    ::testing::Values(ExtendedCase{"F1", ScanCode::F1}, ExtendedCase{"F12", ScanCode::F12},
+                      ExtendedCase{"Left", ScanCode::Left}, ExtendedCase{"Down", ScanCode::Down}),
+    NameOfCase());
+
+TEST(KeyboardWait, ReadWaitsForAScriptedKeyWhileTheDisplayRuns) {
+  ResetMachine();
+  HostOptions options;
+  options.Keys.push_back(ScriptedKey{3, 'k', 0x25});
+  HeadlessBackEnd.Start(options);
+  uint32_t before = RetraceCount();
+  EXPECT_FALSE(BiosKeystrokeWaiting());
+  EXPECT_EQ(DosReadCharacter(), 'k');
+  EXPECT_EQ(RetraceCount(), before + 3);
+}
+
+TEST(KeyboardWait, ScriptedKeyAtZeroIsThereFromTheStart) {
+  ResetMachine();
+  HostOptions options;
+  options.Keys.push_back(ScriptedKey{0, 0x1B, ScanCode::Esc});
+  HeadlessBackEnd.Start(options);
+  EXPECT_TRUE(BiosKeystrokeWaiting());
+  EXPECT_EQ(DosReadCharacter(), 0x1B);
+  EXPECT_EQ(RetraceCount(), 0u);
+}
+
+TEST(KeyboardWaitDeathTest, HeadlessReadWithNoKeyToComeEndsTheRun) {
+  EXPECT_EXIT(
+      {
+        ResetMachine();
+        HeadlessBackEnd.Start(HostOptions{});
+        DosReadCharacter();
+      },
+      ::testing::ExitedWithCode(3), "no key");
+}
+
+}  // namespace

@@ -1,0 +1,27 @@
+#include "MachineReset.h"
+
+#include <cstring>
+
+#include "platform/Machine.h"
+#include "platform/Pc.h"
+#include "platform/host/Host.h"
+
+void ResetMachine(uint64_t clock) {
+  HeadlessBackEnd.Start(HostOptions{});
+  HeadlessClockSet(clock);
+  VideoReset();
+  std::memset(VgaMemory, 0, VgaBytes);
+  KeyboardReset();
+  HeapReset();
+  SimulateNoCard();
+  InterruptsReset();
+  PortCountersReset();
+  RandomScript(nullptr, 0);
+}
+
+// A frame lasts 1/70 s; its retrace is the last 1.4 ms of it.
+uint64_t RetraceEndTime(uint64_t k) { return (k * 1000000000ull + 69) / 70; }
+
+uint64_t RetraceBeginTime(uint64_t k) {
+  return ((k + 1) * 1000000000ull - 98000000ull + 69) / 70;
+}

@@ -1,0 +1,22 @@
+// Runs a program (usually the built xmasdemo) as a separate process and collects how
+// it ended: exit code, standard output and standard error.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ProgramResult {
+  bool Exited = false;   // false: killed by a signal, or could not be started
+  int ExitCode = -1;
+  std::string Output;    // standard output, byte for byte
+  std::string Errors;    // standard error
+};
+
+// arguments exclude the program's own name. An empty directory keeps the current one.
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::string& directory = "");
+
+// The whole of a file, empty when it cannot be read.
+std::string ReadWholeFile(const std::string& path);
+// A fresh empty directory under the build tree's temporary area.
+std::string MakeScratchDirectory(const std::string& name);
