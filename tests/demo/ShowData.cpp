@@ -41,15 +41,20 @@ std::vector<uint8_t> Font() {
   });
 }
 
+std::vector<LinkFixtureEntry> Without(std::vector<LinkFixtureEntry> entries, const std::string& name) {
+  std::erase_if(entries, [&](const LinkFixtureEntry& entry) { return entry.Name == name; });
+  return entries;
+}
+
 std::vector<LinkFixtureEntry> MainEntries(const ShowData& data) {
-  return {
+  return Without({
       {"TALVIKS.PCX", Pcx(LogoPicture(data))},
       {"HOMVERD.PCX", Pcx(BackgroundPicture(data))},
       {"ANIM1.PCX", Pcx(SheetPicture())},
       {"THEFONT.ZGF", Font()},
       {"SCROLL1.TXT", TextBytes("MERRY CHRISTMAS FROM THE TESTS!   ")},
       {"SCROLL2.TXT", TextBytes("a lower-case text, made spaces; AND 1234567890   ")},
-  };
+  }, data.Missing);
 }
 
 std::vector<uint8_t> Module(int sample) {
@@ -78,7 +83,7 @@ MadePicture SheetPicture() {
 
 void WriteShowData(const std::string& directory, const ShowData& data) {
   WriteFileBytes(directory + "/INTRO.DAT",
-                 LinkFileBytes(Module(1), {{"INTRO.PCX", Pcx(IntroPicture(data))}}));
+                 LinkFileBytes(Module(1), Without({{"INTRO.PCX", Pcx(IntroPicture(data))}}, data.Missing)));
   WriteFileBytes(directory + "/BRIMWEL.DAT", LinkFileBytes(Module(2), MainEntries(data)));
 }
 

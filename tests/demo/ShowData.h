@@ -12,6 +12,8 @@ struct ShowData {
   uint8_t IntroTop = 63;
   uint8_t LogoTop = 63;
   uint8_t MainTop = 63;
+  // A datafile left out of its link file, if any.
+  std::string Missing;
 };
 
 // The pixels and palette of each picture, as the tests wrote them.

@@ -387,4 +387,32 @@ TEST_F(ShowRunTest, TheMainSceneDrawsTheGeneratorAtItsFixedPlaces) {
   EXPECT_GE(wakes, 1) << "this run should have seen the passing figure";
 }
 
+TEST_F(ShowRunTest, AMissingDatafileEndsTheShowWhereItIsLoaded) {
+  struct MissingCase {
+    std::string Name, LinkFile, LastScene;
+  };
+  const std::vector<MissingCase> cases = {
+      {"INTRO.PCX", "INTRO.DAT", "scene intro"},   {"TALVIKS.PCX", "BRIMWEL.DAT", "scene logo"},
+      {"HOMVERD.PCX", "BRIMWEL.DAT", "scene main"}, {"ANIM1.PCX", "BRIMWEL.DAT", "scene main"},
+      {"THEFONT.ZGF", "BRIMWEL.DAT", "scene main"}, {"SCROLL2.TXT", "BRIMWEL.DAT", "scene main"},
+  };
+  for (const MissingCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ShowData data;
+    data.Missing = c.Name;
+    const ShowRun run = Run("missing-" + c.Name, data, "200,700");
+    // A failure, and the exit code says so.
+    EXPECT_TRUE(run.Result.Exited);
+    EXPECT_EQ(run.Result.ExitCode, 1);
+    EXPECT_EQ(run.Result.Output, "Datafile " + c.Name + " not found in linkfile " + c.LinkFile + "\r\n");
+    const std::vector<TraceLine> scenes = All(run, "scene ");
+    ASSERT_FALSE(scenes.empty());
+    EXPECT_EQ(scenes.back().Event, c.LastScene);
+    // The display stays in its mode: no switch back to text.
+    EXPECT_TRUE(All(run, "mode 3").empty());
+    ASSERT_FALSE(run.Trace.empty());
+    EXPECT_EQ(run.Trace.back().Event, "exit 1");
+  }
+}
+
 }  // namespace
