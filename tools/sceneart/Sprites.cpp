@@ -165,9 +165,9 @@ void DrawWalker(Canvas& sheet) {
       {22, 35, 13, 34, 10, 25, false, false},
   };
   const SantaPose stand[3] = {
-      {14, 35, 21, 35, 9, 3, true, false},
-      {14, 35, 21, 35, 4, 8, true, true},
-      {14, 35, 21, 35, 6, 5, true, true},
+      {14, 35, 21, 35, 10, 5, true, false},
+      {14, 35, 21, 35, 5, 8, true, true},
+      {14, 35, 21, 35, 7, 6, true, true},
   };
   const SceneAnim& w = FindSceneAnim("WalkerWalk");
   const SceneAnim& s = FindSceneAnim("WalkerStand");
@@ -301,7 +301,7 @@ void DrawSnowman(Canvas& c, double rightArm, double leftArm, int scarf) {
   Plot(c, 266, 121, Col::Ink);
   auto arm = [&](double sx, double dir, double deg) {
     double a = deg * Pi / 180;
-    double ex = sx + dir * 7 * std::cos(a), ey = 114 - 7 * std::sin(a);
+    double ex = sx + dir * 6 * std::cos(a), ey = 114 - 6 * std::sin(a);
     DrawLine(c, static_cast<int>(sx), 114, static_cast<int>(std::lround(ex)), static_cast<int>(std::lround(ey)), Col::Wood[1]);
     double fa = a + 0.7, fb = a - 0.7;
     DrawLine(c, static_cast<int>(std::lround(ex)), static_cast<int>(std::lround(ey)),
@@ -408,7 +408,7 @@ void DrawLitRect(Canvas& c, int x0, int y0, int x1, int y1, double base) {
 }
 
 void DrawSnowmanFrames(Canvas& sheet, const Canvas& bare) {
-  const double right[8] = {-10, 15, 38, 18, 38, 18, 0, -35};
+  const double right[8] = {-10, 12, 30, 14, 30, 14, 0, -35};
   const double left[8] = {-40, -30, -25, -30, -25, -30, -38, -40};
   const int scarf[8] = {1, 2, 1, 2, 1, 2, 1, 0};
   DrawOpaque(sheet, bare, "ChanceA", [&](Canvas& c, int f) {
@@ -420,12 +420,12 @@ void DrawSnowmanFrames(Canvas& sheet, const Canvas& bare) {
 
 void DrawPresentFrames(Canvas& sheet, const Canvas& bare) {
   const PresentPose opening[7] = {
-      {0, -1, 0, 1, 0, 0},   {0, -3, 5, 2, 0, 0},   {2, -6, 25, 3, 11, 0}, {6, -8, 55, 3, 12, 0},
+      {0, -1, 0, 1, 0, 0},   {0, -2, 8, 2, 0, 0},   {2, -3, 28, 3, 11, 0}, {6, 0, 50, 3, 12, 0},
       {9, 3, 85, 3, 13, 0},  {9, 3, 85, 2, 14, 0},  {9, 3, 85, 1, 0, 0},
   };
   const PresentPose closing[8] = {
-      {9, 3, 85, 2, 21, 0},  {7, -4, 60, 2, 22, 0}, {3, -7, 30, 2, 0, 0},  {0, -6, 5, 1, 0, 0},
-      {0, -3, 0, 1, 0, 0},   {0, -1, 0, 0, 0, 0},   {0, 0, 0, 0, 0, 1},    {0, 0, 0, 0, 0, 0},
+      {9, 3, 85, 2, 21, 0},  {6, 0, 50, 2, 22, 0},  {3, -3, 28, 2, 0, 0},  {0, -3, 5, 1, 0, 0},
+      {0, -2, 0, 1, 0, 0},   {0, -1, 0, 0, 0, 0},   {0, 0, 0, 0, 0, 1},    {0, 0, 0, 0, 0, 0},
   };
   auto draw = [&](const PresentPose* poses) {
     return [&bare, poses](Canvas& c, int f) {
@@ -546,7 +546,7 @@ void DrawShutter(Canvas& c, int hinge, int dir, double open) {
 }
 
 void DrawShutterFrames(Canvas& sheet, const Canvas& bg) {
-  const double open[14] = {0.2, 0.4, 0.62, 0.85, 1, 1, 1, 1, 1, 1, 1, 0.6, 0.3, 0};
+  const double open[14] = {0.2, 0.4, 0.62, 0.72, 1, 1, 1, 1, 1, 1, 1, 0.6, 0.3, 0};
   DrawOpaque(sheet, bg, "ChanceE", [&](Canvas& c, int f) {
     if (f == 13) return;
     DrawLitRect(c, 201, 94, 219, 105, 1.0);
@@ -585,7 +585,7 @@ void DrawShutterFrames(Canvas& sheet, const Canvas& bg) {
 // The cat comes out of its flap, sits on the step, washes, and goes back in.
 void DrawCatFrames(Canvas& sheet, const Canvas& bg) {
   enum Pose { None, FlapOpen, Head, Half, Sit, SitTail, Blink, LookL, LookR, Paw, Turn, InHalf, TailOnly, FlapSwing };
-  const Pose poses[18] = {FlapOpen, Head, Half, Sit, Sit, SitTail, Blink, LookL, LookR, SitTail,
+  const Pose poses[18] = {FlapOpen, Head, Half, Sit, Blink, SitTail, Blink, LookL, LookR, SitTail,
                           Paw, Sit, Turn, InHalf, TailOnly, FlapSwing, FlapOpen, None};
   DrawOpaque(sheet, bg, "ChanceD", [&](Canvas& c, int f) {
     Pose p = poses[f];
@@ -672,11 +672,11 @@ void DrawRobinFrames(Canvas& sheet, const Canvas& bg) {
     bool Left;
   };
   const Step steps[16] = {
-      {wingsUp, 43, 91, false},   {wingsDown, 45, 92, false}, {stand, 46, 93, false},
-      {stand, 46, 93, false},     {stand, 48, 92, false},     {peck, 48, 93, false},
+      {wingsUp, 44, 92, false},   {wingsDown, 45, 92, false}, {stand, 46, 93, false},
+      {peck, 46, 93, false},      {stand, 48, 92, false},     {peck, 48, 93, false},
       {stand, 48, 93, false},     {peck, 48, 93, false},      {stand, 48, 93, true},
-      {stand, 48, 93, true},      {stand, 47, 93, false},     {peck, 47, 93, false},
-      {stand, 48, 93, false},     {wingsUp, 48, 91, false},   {wingsDown, 49, 91, false},
+      {peck, 48, 93, true},       {stand, 47, 93, false},     {peck, 47, 93, false},
+      {stand, 48, 93, false},     {wingsUp, 48, 92, false},   {wingsDown, 49, 91, false},
       {nullptr, 0, 0, false},
   };
   DrawOpaque(sheet, bg, "ChanceB", [&](Canvas& c, int f) {

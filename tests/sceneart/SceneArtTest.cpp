@@ -1,0 +1,369 @@
+// The main scene's background and sprite sheet as sceneart draws them: they load,
+// keep to their colours, and every animation's frames fit the sheet and the picture.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "linkfile/LinkFile.h"
+#include "platform/DosFiles.h"
+#include "platform/Pc.h"
+#include "screen/Pcx.h"
+#include "support/LinkFixture.h"
+#include "support/RunProgram.h"
+#include "tools/sceneart/SceneTable.h"
+
+namespace {
+
+const std::string SceneArt = std::string(XMAS_BUILD_DIR) + "/sceneart";
+
+struct Pictures {
+  std::string Dir;
+  std::vector<uint8_t> Palette;      // 768 bytes, 0..63
+  std::vector<uint8_t> Background;   // 64,000
+  std::vector<uint8_t> Sheet;        // 64,000
+};
+
+std::vector<uint8_t> LoadThroughLoader(const std::string& dir, const char* name, std::vector<uint8_t>* palette) {
+  DosSetDataDirectory(dir);
+  LinkFileName.clear();
+  HeapReset();
+  Picture picture = nullptr;
+  LoadPCX(picture, name);
+  std::vector<uint8_t> pixels(picture + 768, picture + 768 + 64000);
+  if (palette != nullptr) palette->assign(picture, picture + 768);
+  FreePicture(picture);
+  DosCloseAll();
+  DosSetDataDirectory("");
+  HeapReset();
+  return pixels;
+}
+
+// Drawn once for the whole suite.
+const Pictures& Drawn() {
+  static Pictures p = [] {
+    Pictures out;
+    out.Dir = MakeTempDirectory("sceneart");
+    ProgramResult run = RunProgram(SceneArt, {out.Dir});
+    EXPECT_TRUE(run.Exited && run.ExitCode == 0) << run.Errors;
+    out.Background = LoadThroughLoader(out.Dir, "HOMVERD.PCX", &out.Palette);
+    out.Sheet = LoadThroughLoader(out.Dir, "ANIM1.PCX", nullptr);
+    return out;
+  }();
+  return p;
+}
+
+uint8_t At(const std::vector<uint8_t>& pixels, int x, int y) { return pixels[y * 320 + x]; }
+
+bool InBand(int y) { return (y >= 7 && y <= 22) || (y >= 177 && y <= 192); }
+
+// Frame f of an animation as the show cuts it, row after row.
+std::vector<uint8_t> Frame(const SceneAnim& a, int f) {
+  const std::vector<uint8_t>& sheet = Drawn().Sheet;
+  SheetSpot s = FrameSpot(a, f);
+  std::vector<uint8_t> out;
+  for (int r = 0; r < a.Height; ++r)
+    for (int c = 0; c < a.Width; ++c) out.push_back(At(sheet, s.X + c, s.Y + r));
+  return out;
+}
+
+// The background under an animation's screen place.
+std::vector<uint8_t> Under(const SceneAnim& a) {
+  std::vector<uint8_t> out;
+  for (int r = 0; r < a.Height; ++r)
+    for (int c = 0; c < a.Width; ++c) out.push_back(At(Drawn().Background, a.X + c, a.Y + r));
+  return out;
+}
+
+bool OnBorder(const SceneAnim& a, int i) {
+  int r = i / a.Width, c = i % a.Width;
+  return r == 0 || c == 0 || r == a.Height - 1 || c == a.Width - 1;
+}
+
+bool IsFirstOfPair(const SceneAnim& a) {
+  return std::string(a.Name) == "PairA1" || std::string(a.Name) == "PairB1";
+}
+
+double Brightness(const std::vector<uint8_t>& palette, int colour) {
+  return 0.3 * palette[colour * 3] + 0.59 * palette[colour * 3 + 1] + 0.11 * palette[colour * 3 + 2];
+}
+
+}  // namespace
+
+TEST(SceneArtSheet, FramesFollowTheCutRule) {
+  // The worked examples of the cut: 29-wide frames from x 0 give eleven in a band.
+  const SceneAnim& e = FindSceneAnim("ChanceE");
+  ASSERT_EQ(std::string(e.Name), "ChanceE");
+  for (int f = 0; f < 11; ++f) {
+    EXPECT_EQ(FrameSpot(e, f).X, 29 * f);
+    EXPECT_EQ(FrameSpot(e, f).Y, 124);
+  }
+  for (int f = 11; f < 14; ++f) {
+    EXPECT_EQ(FrameSpot(e, f).X, 29 * (f - 11));
+    EXPECT_EQ(FrameSpot(e, f).Y, 146);
+  }
+  SceneAnim twenty{"Twenty", 0, 0, 0, 16, 0, 10, 20, 5, 1, 1};
+  EXPECT_EQ(FrameSpot(twenty, 14).X, 280);
+  EXPECT_EQ(FrameSpot(twenty, 15).X, 0);
+  EXPECT_EQ(FrameSpot(twenty, 15).Y, 15);
+}
+
+TEST(SceneArtSheet, EveryFrameLiesInsideTheSheetAndNoTwoOverlap) {
+  struct Box {
+    std::string Name;
+    int X0, Y0, X1, Y1;
+  };
+  std::vector<Box> boxes;
+  for (const SceneAnim& a : SceneAnims)
+    for (int f = 0; f < a.Frames; ++f) {
+      SheetSpot s = FrameSpot(a, f);
+      boxes.push_back({std::string(a.Name) + " frame " + std::to_string(f), s.X, s.Y, s.X + a.Width - 1,
+                       s.Y + a.Height - 1});
+    }
+  for (const Box& b : boxes) {
+    EXPECT_GE(b.X0, 0) << b.Name;
+    EXPECT_GE(b.Y0, 0) << b.Name;
+    EXPECT_LE(b.X1, 318) << b.Name << " reaches the sheet's last column";
+    EXPECT_LE(b.Y1, 199) << b.Name;
+  }
+  for (size_t i = 0; i < boxes.size(); ++i)
+    for (size_t j = i + 1; j < boxes.size(); ++j) {
+      const Box& a = boxes[i];
+      const Box& b = boxes[j];
+      bool apart = a.X1 < b.X0 || b.X1 < a.X0 || a.Y1 < b.Y0 || b.Y1 < a.Y0;
+      EXPECT_TRUE(apart) << a.Name << " overlaps " << b.Name;
+    }
+}
+
+TEST(SceneArtSheet, ScreenPlacesStayOnTheScreen) {
+  for (const SceneAnim& a : SceneAnims) {
+    SCOPED_TRACE(a.Name);
+    EXPECT_GE(a.X, 0);
+    EXPECT_LE(a.X + a.Width, 320);
+    EXPECT_GE(a.Y, 0);
+    EXPECT_LE(a.Y + a.Height, 200);
+    EXPECT_FALSE(InBand(a.Y) || InBand(a.Y + a.Height - 1)) << "touches a scroller band";
+  }
+}
+
+TEST(SceneArtFiles, ImageMagickReadsTheSamePixels) {
+  if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ImageMagick";
+  const Pictures& p = Drawn();
+  for (const char* name : {"HOMVERD.PCX", "ANIM1.PCX"}) {
+    SCOPED_TRACE(name);
+    std::string in = p.Dir + "/" + name;
+    std::string out = p.Dir + "/" + name + ".rgb";
+    std::string command = "convert '" + in + "' -depth 8 'rgb:" + out + "' 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::vector<uint8_t> rgb = ReadFileBytes(out);
+    ASSERT_EQ(rgb.size(), 64000u * 3);
+    std::vector<uint8_t> file = ReadFileBytes(in);
+    ASSERT_GT(file.size(), 769u);
+    const uint8_t* palette = file.data() + file.size() - 768;
+    EXPECT_EQ(file[file.size() - 769], 12) << "palette marker";
+    const std::vector<uint8_t>& pixels = std::string(name) == "HOMVERD.PCX" ? p.Background : p.Sheet;
+    int wrong = 0;
+    for (int i = 0; i < 64000; ++i)
+      for (int k = 0; k < 3; ++k)
+        if (rgb[i * 3 + k] != palette[pixels[i] * 3 + k]) ++wrong;
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+TEST(SceneArtFiles, SameBytesOnEveryRun) {
+  std::string again = MakeTempDirectory("sceneart-again");
+  ProgramResult run = RunProgram(SceneArt, {again});
+  ASSERT_TRUE(run.Exited && run.ExitCode == 0) << run.Errors;
+  for (const char* name : {"HOMVERD.PCX", "ANIM1.PCX"}) {
+    std::vector<uint8_t> first = ReadFileBytes(Drawn().Dir + "/" + name);
+    EXPECT_FALSE(first.empty()) << name;
+    EXPECT_EQ(first, ReadFileBytes(again + "/" + name)) << name;
+  }
+  std::filesystem::remove_all(again);
+}
+
+TEST(SceneArtFiles, CommandLine) {
+  ProgramResult help = RunProgram(SceneArt, {"--help"});
+  EXPECT_EQ(help.ExitCode, 0);
+  EXPECT_NE(help.Output.find("OUTDIR"), std::string::npos);
+  struct Case {
+    std::vector<std::string> Arguments;
+    int Code;
+  };
+  const Case cases[] = {{{}, 2}, {{"--bogus", "/tmp"}, 2}, {{"a", "b"}, 2}, {{"/nonexistent/dir/for/sure"}, 1}};
+  for (const Case& c : cases) {
+    ProgramResult r = RunProgram(SceneArt, c.Arguments);
+    EXPECT_TRUE(r.Exited);
+    EXPECT_EQ(r.ExitCode, c.Code) << (c.Arguments.empty() ? "(none)" : c.Arguments[0]);
+    EXPECT_FALSE(r.Errors.empty());
+  }
+}
+
+TEST(SceneArtBackground, ColoursKeepTheirJobs) {
+  const Pictures& p = Drawn();
+  ASSERT_EQ(p.Palette.size(), 768u);
+  EXPECT_EQ(p.Palette[0], 0);
+  EXPECT_EQ(p.Palette[1], 0);
+  EXPECT_EQ(p.Palette[2], 0);
+  for (int i = 80 * 3; i < 768; ++i) EXPECT_EQ(p.Palette[i], 0) << "colour " << i / 3 << " is never shown";
+  // Each band's glyph values 1..15 climb in brightness from the band's own colour.
+  for (int band : {48, 64}) {
+    SCOPED_TRACE(band);
+    for (int v = 1; v < 16; ++v)
+      EXPECT_GT(Brightness(p.Palette, band + v), Brightness(p.Palette, band + v - 1)) << "value " << v;
+  }
+  // The scene's colours are all different, so none is wasted.
+  for (int a = 1; a < 48; ++a)
+    for (int b = a + 1; b < 48; ++b)
+      EXPECT_FALSE(std::equal(p.Palette.begin() + a * 3, p.Palette.begin() + a * 3 + 3, p.Palette.begin() + b * 3))
+          << a << " and " << b;
+}
+
+TEST(SceneArtBackground, BandsAndSceneUseTheirOwnColours) {
+  const Pictures& p = Drawn();
+  std::vector<int> used(256, 0);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) {
+      uint8_t v = At(p.Background, x, y);
+      if (y >= 7 && y <= 22)
+        ASSERT_EQ(v, 48) << x << "," << y;
+      else if (y >= 177 && y <= 192)
+        ASSERT_EQ(v, 64) << x << "," << y;
+      else {
+        ASSERT_GE(v, 1) << x << "," << y;
+        ASSERT_LE(v, 47) << x << "," << y;
+        ++used[v];
+      }
+    }
+  int kinds = static_cast<int>(std::count_if(used.begin(), used.end(), [](int n) { return n > 0; }));
+  EXPECT_GE(kinds, 40) << "the picture uses only a few of its colours";
+}
+
+TEST(SceneArtOpaque, FramesBlendIntoTheBackground) {
+  const std::vector<uint8_t>& bg = Drawn().Background;
+  for (const SceneAnim& a : SceneAnims) {
+    if (a.Mode != 1) continue;
+    SCOPED_TRACE(a.Name);
+    std::vector<uint8_t> under = Under(a);
+    for (int f = 0; f < a.Frames; ++f) {
+      std::vector<uint8_t> frame = Frame(a, f);
+      int newEdges = 0;
+      for (size_t i = 0; i < frame.size(); ++i) {
+        EXPECT_GE(frame[i], 1) << "frame " << f;
+        EXPECT_LE(frame[i], 47) << "frame " << f;
+        if (!OnBorder(a, static_cast<int>(i)) || frame[i] == under[i]) continue;
+        // A pixel on the edge may change only where the picture already has an edge
+        // there: its neighbour outside the box differs from it in the background.
+        int c = static_cast<int>(i) % a.Width, r = static_cast<int>(i) / a.Width;
+        int x = a.X + c, y = a.Y + r;
+        const int steps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+        for (const auto& s : steps) {
+          int nc = c + s[0], nr = r + s[1];
+          if (nc >= 0 && nc < a.Width && nr >= 0 && nr < a.Height) continue;
+          if (At(bg, x + s[0], y + s[1]) == At(bg, x, y)) ++newEdges;
+        }
+      }
+      EXPECT_EQ(newEdges, 0) << "frame " << f << " shows the edge of its box";
+    }
+    // What stays on the screen once it has played: the background itself, except
+    // for the first member of a toggled pair, which leaves its other state, but
+    // keeps the background all around its edge.
+    std::vector<uint8_t> last = Frame(a, a.Frames - 1);
+    if (IsFirstOfPair(a)) {
+      EXPECT_TRUE(last != under);
+      for (size_t i = 0; i < last.size(); ++i)
+        if (OnBorder(a, static_cast<int>(i))) {
+          EXPECT_EQ(last[i], under[i]) << "pixel " << i;
+        }
+    } else {
+      EXPECT_TRUE(last == under) << "the last frame differs from the background";
+    }
+  }
+}
+
+TEST(SceneArtOpaque, EveryFrameMoves) {
+  for (const SceneAnim& a : SceneAnims) {
+    SCOPED_TRACE(a.Name);
+    std::vector<uint8_t> before = a.Mode == 1 ? Under(a) : Frame(a, a.Frames - 1);
+    for (int f = 0; f < a.Frames; ++f) {
+      std::vector<uint8_t> frame = Frame(a, f);
+      EXPECT_TRUE(frame != before) << "frame " << f << " looks like the one before it";
+      before = frame;
+    }
+  }
+}
+
+TEST(SceneArtOpaque, SmallEventsStayClearOfTheirLargerNeighbours) {
+  // EventAnim2 may play while ChanceD does, on top of it: ChanceD leaves that place alone.
+  const SceneAnim& big = FindSceneAnim("ChanceD");
+  const SceneAnim& small = FindSceneAnim("EventAnim2");
+  ASSERT_GE(small.X, big.X);
+  ASSERT_LE(small.X + small.Width, big.X + big.Width);
+  std::vector<uint8_t> under = Under(big);
+  for (int f = 0; f < big.Frames; ++f) {
+    std::vector<uint8_t> frame = Frame(big, f);
+    for (int r = 0; r < small.Height; ++r)
+      for (int c = 0; c < small.Width; ++c) {
+        int i = (small.Y - big.Y + r) * big.Width + (small.X - big.X + c);
+        EXPECT_EQ(frame[i], under[i]) << "frame " << f;
+      }
+  }
+}
+
+TEST(SceneArtTransparent, FiguresStandFreeInTheirFrames) {
+  for (const SceneAnim& a : SceneAnims) {
+    if (a.Mode == 1) continue;
+    SCOPED_TRACE(a.Name);
+    for (int f = 0; f < a.Frames; ++f) {
+      std::vector<uint8_t> frame = Frame(a, f);
+      int drawn = 0;
+      for (size_t i = 0; i < frame.size(); ++i) {
+        if (OnBorder(a, static_cast<int>(i))) {
+          EXPECT_EQ(frame[i], 0) << "frame " << f << " touches its edge at " << i % a.Width << "," << i / a.Width;
+        }
+        if (frame[i] != 0) {
+          ++drawn;
+          EXPECT_LE(frame[i], 47);
+        }
+      }
+      EXPECT_GT(drawn, a.Width * a.Height / 5) << "frame " << f << " is nearly empty";
+    }
+  }
+}
+
+TEST(SceneArtTransparent, PasserByKeepsHisFeetOnOneRow) {
+  auto lowest = [](const SceneAnim& a, int f) {
+    std::vector<uint8_t> frame = Frame(a, f);
+    for (int r = a.Height - 1; r >= 0; --r)
+      for (int c = 0; c < a.Width; ++c)
+        if (frame[r * a.Width + c] != 0) return r;
+    return -1;
+  };
+  const SceneAnim& walk = FindSceneAnim("WalkerWalk");
+  const SceneAnim& stand = FindSceneAnim("WalkerStand");
+  int ground = lowest(walk, 0);
+  EXPECT_GT(ground, walk.Height / 2);
+  for (int f = 0; f < 3; ++f) {
+    EXPECT_EQ(lowest(walk, f), ground) << "walk frame " << f;
+    EXPECT_EQ(lowest(stand, f), ground) << "stand frame " << f;
+  }
+}
+
+TEST(SceneArtTransparent, TreeLeavesTheSnowmansCornerClear) {
+  // The snowman is drawn after the tree; where their places overlap the tree must be
+  // see-through, or the snowman's frames would cut into it.
+  const SceneAnim& tree = FindSceneAnim("FrontLoop");
+  const SceneAnim& snowman = FindSceneAnim("ChanceA");
+  int x0 = std::max(tree.X, snowman.X), x1 = std::min(tree.X + tree.Width, snowman.X + snowman.Width);
+  int y0 = std::max(tree.Y, snowman.Y), y1 = std::min(tree.Y + tree.Height, snowman.Y + snowman.Height);
+  ASSERT_LT(x0, x1);
+  ASSERT_LT(y0, y1);
+  for (int f = 0; f < tree.Frames; ++f) {
+    std::vector<uint8_t> frame = Frame(tree, f);
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) EXPECT_EQ(frame[(y - tree.Y) * tree.Width + (x - tree.X)], 0) << "frame " << f;
+  }
+}
