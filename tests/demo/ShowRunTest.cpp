@@ -337,6 +337,42 @@ TEST_F(ShowRunTest, ThePicturesAppearPixelForPixel) {
   EXPECT_EQ(logoScreens[0].Event, std::string("screen ") + crc);
 }
 
+// The colour table's checksum as the trace reports it: the first `colours` entries
+// from the palette, every other entry black.
+std::string DacWith(const std::vector<uint8_t>& palette, int colours) {
+  std::vector<uint8_t> dac(768, 0);
+  std::copy(palette.begin(), palette.begin() + colours * 3, dac.begin());
+  char crc[16];
+  std::snprintf(crc, sizeof crc, "%08lx", crc32(0L, dac.data(), 768));
+  return crc;
+}
+
+TEST_F(ShowRunTest, OnlyTheFadedColoursEverLight) {
+  const ShowData data;
+  // Intro key at 300: the logo runs 428 .. 653, the main scene starts in frame 653.
+  const ShowRun run = Run("default", data, "300,1100");
+  ExpectEndedWell(run);
+  auto dacAt = [&](uint32_t frame) {
+    std::string shown;
+    for (const TraceLine& line : run.Trace) {
+      if (line.Frame > frame) break;
+      if (StartsWith(line.Event, "dac ")) shown = line.Event.substr(4);
+    }
+    return shown;
+  };
+  const std::string black = DacWith({}, 0);
+  EXPECT_EQ(dacAt(0), black);
+  EXPECT_EQ(dacAt(250), DacWith(IntroPicture(data).Palette, 16)) << "the intro, fully in";
+  EXPECT_EQ(dacAt(428), black) << "the intro faded out";
+  EXPECT_EQ(dacAt(550), DacWith(LogoPicture(data).Palette, 80)) << "the logo, fully in";
+  EXPECT_EQ(dacAt(653), black) << "the logo faded out";
+  // The main scene sets colour 0 black around every retrace wait.
+  std::vector<uint8_t> scene = BackgroundPicture(data).Palette;
+  scene[0] = scene[1] = scene[2] = 0;
+  EXPECT_EQ(dacAt(1000), DacWith(scene, 80)) << "the main scene, fully in";
+  EXPECT_EQ(dacAt(run.Trace.back().Frame), black) << "the main scene faded out";
+}
+
 TEST_F(ShowRunTest, TheMainSceneDrawsTheGeneratorAtItsFixedPlaces) {
   // A long run in which the passing figure is woken several times.
   const ShowData data;
