@@ -1,6 +1,7 @@
 // The PCX loader: run-length decoding, the palette, plain and link loads, and the lines
 // a failed load ends the program with.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -227,6 +228,8 @@ TEST_F(Pcx, FailedLoadsEndTheProgramWithTheirLine) {
   std::filesystem::create_directory(Dir + "/FOLDER.PCX");
   std::vector<uint8_t> huge(300000, 0xC1);
   Write("HUGE.PCX", huge);
+  Write("SPARSE.PCX", {});
+  ASSERT_EQ(truncate((Dir + "/SPARSE.PCX").c_str(), 0xC0000000LL), 0);   // no 32-bit size
   std::string link = "DATA.DAT";
   Write(link, LinkFileBytes({1, 2, 3}, {{"SMALL.PCX", std::vector<uint8_t>(500, 7)}, {"GOOD.PCX", good}}));
 
@@ -246,6 +249,7 @@ TEST_F(Pcx, FailedLoadsEndTheProgramWithTheirLine) {
       {"", "SMALL895.PCX", "Load PCX: Invalid format\r\n", 0},
       {"", "SMALL896.PCX", "Load PCX: Invalid format\r\n", 0},
       {"", "HUGE.PCX", "Load PCX: Out of memory\r\n", 0},
+      {"", "SPARSE.PCX", "Load PCX: Invalid format\r\n", 0},
       {"", "GOOD.PCX", "Load PCX: Out of memory\r\n", PictureBytes - 1},          // no picture block
       {"", "GOOD.PCX", "Load PCX: Out of memory\r\n", PictureBytes + 64},         // no work block
       {link, "SMALL.PCX", "Load PCX: Invalid format\r\n", 0},
