@@ -2,7 +2,10 @@
 // module of the standard layout with the notes, instruments and loops the score asks for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -325,6 +328,62 @@ TEST(ComposerCommandLine, AMissingScoreSaysSo) {
   EXPECT_EQ(r.ExitCode, 1);
   EXPECT_NE(r.Errors.find("cannot open"), std::string::npos) << r.Errors;
   EXPECT_TRUE(ReadBytes(dir + "/out.mod").empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Scores damaged at random (fixed seed) are compiled or refused with one message that
+// names the score; the composer never crashes and never writes half a module.
+TEST(ComposerRobustness, DamagedScoresAreRefusedCleanly) {
+  std::string good = OnePatternScore("instrument 01 b bell partials=1:1,2:0.5 length=0.1\n"
+                                     "instrument 02 p pad saw=3 loop=0.05\n"
+                                     "instrument 03 k kick length=200n\n",
+                                     {Row("C-2 01 C20", "E-2 02 047", "G-2 03 ...", "--- .. F06"),
+                                      Row("B-3 02", "C#1 01 A01")});
+  const std::string alphabet = "C#-.|0123456789abcdefABCDEF=:,; \n\tnx\xff";
+  uint32_t state = 12345;
+  auto next = [&state](uint32_t below) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 8) % below;
+  };
+  std::string dir = ScratchDirectory("damaged");
+  int refused = 0, compiled = 0;
+  for (int round = 0; round < 150; ++round) {
+    std::string score = good;
+    int edits = 1 + static_cast<int>(next(4));
+    for (int e = 0; e < edits; ++e) {
+      size_t at = next(static_cast<uint32_t>(score.size()));
+      switch (next(4)) {
+        case 0: score.erase(at, 1 + next(8)); break;
+        case 1: score.insert(at, 1, alphabet[next(static_cast<uint32_t>(alphabet.size()))]); break;
+        case 2: score[at] = alphabet[next(static_cast<uint32_t>(alphabet.size()))]; break;
+        default: score.resize(at); break;
+      }
+    }
+    std::string scorePath = dir + "/d.score", modPath = dir + "/d.mod";
+    std::remove(modPath.c_str());
+    { std::ofstream(scorePath, std::ios::binary) << score; }
+    ComposeResult r = RunComposer({scorePath, modPath});
+    std::vector<uint8_t> module = ReadBytes(modPath);
+    ASSERT_TRUE(r.ExitCode == 0 || r.ExitCode == 1) << "round " << round << "\n" << r.Errors << "\n" << score;
+    EXPECT_EQ(r.Errors.find("Sanitizer"), std::string::npos) << r.Errors;
+    EXPECT_EQ(r.Errors.find("runtime error"), std::string::npos) << r.Errors;
+    if (r.ExitCode == 1) {
+      ++refused;
+      EXPECT_EQ(r.Errors.rfind(scorePath + ":", 0), 0u) << r.Errors;
+      EXPECT_EQ(std::count(r.Errors.begin(), r.Errors.end(), '\n'), 1) << r.Errors;
+      EXPECT_TRUE(module.empty());
+    } else {
+      ++compiled;
+      ModFile mod = ReadModFile(module);
+      EXPECT_TRUE(mod.Valid) << mod.Error << "\n" << score;
+    }
+  }
+  // The damage reaches both sides of the composer's checks.
+  EXPECT_GT(refused, 10);
+  EXPECT_GT(compiled, 0);
 }
 
 }  // namespace
