@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,8 @@ struct FailureCase {
   bool PlayFirst;      // a module plays already
   std::function<void(const std::string& directory)> Prepare;
 };
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.What; }
+
 
 class MusicFailureTest : public MusicTest, public ::testing::WithParamInterface<FailureCase> {};
 

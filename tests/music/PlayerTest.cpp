@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -111,6 +112,8 @@ struct LoadCase {
   std::string Name;
   uint16_t Result;
 };
+void PrintTo(const LoadCase& c, std::ostream* out) { *out << c.What; }
+
 
 std::vector<uint8_t> Cut(std::vector<uint8_t> bytes, size_t length) {
   bytes.resize(length);
