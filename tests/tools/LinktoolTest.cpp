@@ -171,6 +171,7 @@ TEST_F(Linktool, ListsAndExtractsALinkFileItDidNotWrite) {
   }
   Ran checked = RunTool(Dir, {"check", "SCENE.DAT"});
   EXPECT_EQ(checked.ExitCode, 0) << checked.Err;
+  EXPECT_NE(checked.Out.find("entry 2 (SCROLL1.TXT) is hidden by entry 4"), std::string::npos) << checked.Out;
 }
 
 TEST_F(Linktool, CheckRejectsDirectoriesThatDoNotFit) {
@@ -263,6 +264,10 @@ TEST_F(Linktool, OtherMistakesAreClearErrors) {
     EXPECT_NE(ran.Err, "");
   }
   EXPECT_FALSE(std::filesystem::exists(Dir + "/B.TXT"));
+  // The layout is sound, but the lower-case entry is unreachable, and check says so.
+  Ran checked = RunTool(Dir, {"check", "SCENE.DAT"});
+  EXPECT_EQ(checked.ExitCode, 0) << checked.Err;
+  EXPECT_NE(checked.Out.find("entry 2 (Lower.txt) holds lower-case letters"), std::string::npos) << checked.Out;
   Ran help = RunTool(Dir, {"--help"});
   EXPECT_EQ(help.ExitCode, 0);
   for (const char* command : {"pack", "list", "extract", "check"}) EXPECT_NE(help.Out.find(command), std::string::npos);

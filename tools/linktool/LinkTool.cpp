@@ -255,7 +255,21 @@ int Check(const std::string& file) {
     std::printf("%s: the directory does not fit the file\n", file.c_str());
     return 1;
   }
-  std::printf("%s: %u entries, the directory fits the file\n", file.c_str(), LinkEntryCount(file));
+  uint16_t entries = LinkEntryCount(file);
+  std::printf("%s: %u entries, the directory fits the file\n", file.c_str(), entries);
+  // Not faults of the layout, but entries the show will never read.
+  std::vector<std::string> names;
+  for (uint32_t i = 1; i <= entries; ++i) names.push_back(LinkEntryName(file, static_cast<uint16_t>(i)));
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::string which = "entry " + std::to_string(i + 1) + " (" + Shown(names[i]) + ")";
+    if (UpperString(names[i]) != names[i])
+      std::printf("note: %s holds lower-case letters and is never found\n", which.c_str());
+    for (size_t later = i + 1; later < names.size(); ++later)
+      if (names[later] == names[i]) {
+        std::printf("note: %s is hidden by entry %zu of the same name\n", which.c_str(), later + 1);
+        break;
+      }
+  }
   return 0;
 }
 
