@@ -479,15 +479,15 @@ bool DrawIntro(const Letters& letters, const SmallFont& font, Canvas& c) {
       Put(c, x, y, y < hy - hh - 28 ? 7 : (x < hx + 40 ? 11 : 10));
     }
   }
-  for (int i = 0; i < 4; ++i) {  // smoke, drifting right
-    int sx = hx + 44 + i * 6 + RandomInt(2);
-    int sy = hy - hh - 33 - i * 3;
-    int r = 2 + i / 2;
-    for (int y = sy - r; y <= sy + r; ++y) {
-      for (int x = sx - r; x <= sx + r; ++x) {
-        double d = std::hypot(x - sx, y - sy) / r;
-        if (d <= 1 && ((x + y + i) % 2 == 0 || d < 0.6)) {
-          Put(c, x, y, d < 0.5 ? 5 : 4);
+  for (int i = 0; i < 6; ++i) {  // smoke, blown along under the title
+    int sx = hx + 42 + i * 7;
+    int sy = hy - hh - 33 - i / 3;
+    double r = 2.0 + i * 0.6;
+    for (int y = sy - 5; y <= sy + 5; ++y) {
+      for (int x = sx - 6; x <= sx + 6; ++x) {
+        double d = std::hypot(x - sx, (y - sy) * 1.3) / r;
+        if (d <= 1) {
+          Put(c, x, y, Dither(x, y, 0.95 - d * 0.45 - i * 0.08, {3, 4, 5, 6}));
         }
       }
     }
