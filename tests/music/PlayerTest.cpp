@@ -285,6 +285,36 @@ TEST_F(PlayerTest, ModuleCutOffInALinkFileIsDamaged) {
   }
 }
 
+// Patterns named only behind the song length are read too, and the library finds the
+// samples where we do: the song sounds as it does without the unused pattern.
+TEST_F(PlayerTest, UnusedPatternsLeaveTheSamplesInPlace) {
+  ASSERT_EQ(PlayBytes(WriteModule(SmallModule())), PlayerOk);
+  Sound plain = Render(Second);
+  StopPlayer();
+  ModuleDescription module = SmallModule();
+  module.UnusedOrder = {0, 5};
+  module.Notes.push_back({5, 0, 0, 2, PeriodA3, 0, 0});
+  ASSERT_EQ(LayoutOf(module).Patterns, 6u);
+  ASSERT_EQ(PlayBytes(WriteModule(module)), PlayerOk);
+  EXPECT_EQ(PlayerLoadLog(), "");
+  Sound withUnused = Render(Second);
+  EXPECT_GT(Rms(plain, 0, Second / 10, Second), 1000);
+  EXPECT_TRUE(plain.Samples == withUnused.Samples);
+}
+
+// The show's own link files, as the build made them, load cleanly and sound.
+TEST_F(PlayerTest, TheBuiltLinkFilesPlay) {
+  for (const char* name : {"INTRO.DAT", "BRIMWEL.DAT"}) {
+    const std::string path = std::string(XMAS_BUILD_DIR) + "/" + name;
+    ASSERT_FALSE(ReadBytes(path).empty()) << path;
+    EXPECT_EQ(Play(path), PlayerOk) << name;
+    EXPECT_EQ(PlayerLoadLog(), "") << name;
+    Sound sound = Render(4 * Second);
+    EXPECT_GT(Rms(sound, 0, 0, sound.Frames()) + Rms(sound, 1, 0, sound.Frames()), 500) << name;
+    StopPlayer();
+  }
+}
+
 // ---------------------------------------------------------------- sound and volumes
 
 TEST_F(PlayerTest, RendersSilenceWhenIdle) {
