@@ -3,6 +3,7 @@
 // font and the texts are what the scrollers can show; the same sources give the same bytes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -15,7 +16,10 @@
 #include "screen/Font.h"
 #include "screen/Pcx.h"
 #include "screen/Scroller.h"
+#include "demo/Scenes.h"
+#include "support/ForkRun.h"
 #include "support/LinkFixture.h"
+#include "support/MachineReset.h"
 #include "support/RunProgram.h"
 
 namespace {
@@ -243,6 +247,24 @@ TEST_F(Data, ScrollTextsShowOnlyWhatTheFontDrawsAndFitTheHeap) {
     EXPECT_EQ(loaded[text.size()], 0);
   }
   EXPECT_LT(total, 10000u);
+}
+
+TEST_F(Data, TheWholeMainSceneFitsTheHeapWithRoomToSpare) {
+  // The opening scenes free their pictures, so the main scene starts with an empty heap.
+  ChildResult r = RunInChild([] {
+    ResetMachine();
+    LinkFileName = BrimwelDat;
+    SetUpMainScene();
+    std::printf("free %zu\n", HeapBytesFree());
+    std::fflush(stdout);
+  });
+  ASSERT_TRUE(r.Exited);
+  ASSERT_EQ(r.ExitCode, 99) << "the set-up ended the program: " << r.Output;
+  size_t free = 0;
+  ASSERT_EQ(std::sscanf(r.Output.c_str() + r.Output.find("free "), "free %zu", &free), 1) << r.Output;
+  RecordProperty("heap_free_bytes", static_cast<int>(free));
+  // Room for a longer greeting or a bigger frame without a rebuild of the budget.
+  EXPECT_GE(free, 4000u);
 }
 
 TEST_F(Data, TheSameSourcesGiveTheSameBytes) {
