@@ -1,7 +1,8 @@
 // The module player over libopenmpt.
 //
 // Loading happens on the show's thread: the module is read from the start of the file
-// (header, patterns, samples and nothing behind them), checked against the pool that
+// (header, patterns, samples; of what follows only a link file's directory is looked
+// at, to tell a cut-off module from its datafiles), checked against the pool that
 // stands for what DOS had left, and handed to the library. Playing happens on the audio
 // side, in PlayerRender.
 //
