@@ -18,6 +18,8 @@ bool HostKeysMayArrive();
 // Trace file.
 bool TraceOpen(const char* path);
 void TraceClose();
+// Once a frame, so that a run killed from outside leaves its trace up to that frame.
+void TraceFlush();
 
 // Snapshot: an 8-bit indexed PNG of the screen through the 6-bit colour table.
 bool WritePng(const char* path, const uint8_t* screen, const uint8_t* dac);

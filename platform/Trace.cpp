@@ -21,6 +21,10 @@ void TraceClose() {
   TraceFile = nullptr;
 }
 
+void TraceFlush() {
+  if (TraceFile) std::fflush(TraceFile);
+}
+
 bool TraceOn() { return TraceFile != nullptr; }
 
 void TraceEvent(const char* format, ...) {

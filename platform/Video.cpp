@@ -72,6 +72,7 @@ void RetraceBegins() {
 
 void RetraceEnds() {
   ++Retraces;
+  TraceFlush();
   const HostOptions& options = Options();
   if (options.HaveMaxFrames && Retraces > options.MaxFrames) {
     std::fprintf(stderr, "xmasdemo: stopped after %u frames (the headless watchdog; see --max-frames)\n",
