@@ -239,21 +239,6 @@ void DrawChimney(Canvas& c, int x0, int y0, int x1, int y1) {
   Plot(c, x0 + 1, y0 - 4, Col::Snow[5]);
 }
 
-void DrawSmoke(Canvas& c, int x, int y) {
-  for (int i = 0; i < 40; ++i) {
-    double t = i / 40.0;
-    double cx = x - t * 46 + 2 * std::sin(t * 9.0);
-    double cy = y - t * 3 + 1.5 * std::sin(t * 6.0) * t;
-    double r = 1.5 + t * 4.5;
-    for (int yy = static_cast<int>(cy - r); yy <= static_cast<int>(cy + r); ++yy)
-      for (int xx = static_cast<int>(cx - r); xx <= static_cast<int>(cx + r); ++xx) {
-        double d = std::hypot(xx - cx, yy - cy) / r;
-        if (d < 1 && (1 - d) * (1 - t) * 1.3 > DitherThreshold(xx, yy))
-          Plot(c, xx, yy, t < 0.3 ? Col::Stone[1] : Col::Sky[7]);
-      }
-  }
-}
-
 // A window pane lit from inside: warmer and brighter at the bottom, where the lamp is.
 void DrawLitPane(Canvas& c, int x0, int y0, int x1, int y1) {
   for (int y = y0; y <= y1; ++y)
@@ -418,7 +403,6 @@ void DrawHouseTwo(Canvas& c) {
 
 void DrawHouseThree(Canvas& c) {
   DrawChimney(c, 298, 31, 305, 44);
-  DrawSmoke(c, 300, 27);
   DrawPlanks(c, 232, 58, 319, 108, 1.6);
   FillRect(c, 232, 58, 233, 108, Col::Wood[4]);
   DrawLongRoof(c, 57, 227, 322, 34, 246, 322, 0x3003u);
@@ -436,6 +420,83 @@ void DrawHouseThree(Canvas& c) {
   DrawFramedWindow(c, 246, 84, 260, 98, true);
   DrawFramedWindow(c, 288, 82, 304, 96, true);
   DrawSnowBank(c, 230, 319, 106, 113, 0x3004u);
+}
+
+// A frozen pond in the foreground, the moon's light broken on the ice.
+void DrawPond(Canvas& c) {
+  const double cx = 62, cy = 152, rx = 46, ry = 9.5;
+  for (int y = 140; y <= 164; ++y)
+    for (int x = 10; x <= 115; ++x) {
+      double u = (x + 0.5 - cx) / rx, v = (y + 0.5 - cy) / ry;
+      double d = u * u + v * v;
+      if (d > 1.12) continue;
+      if (d > 1.0) {
+        Plot(c, x, y, v < 0 ? Col::Snow[1] : Col::Snow[5]);
+        continue;
+      }
+      const uint8_t ice[5] = {Col::Sky[5], Col::Sky[6], Col::Sky[7], Col::HillLight, Col::Snow[0]};
+      double shade = 1.2 + (v + 1) * 1.4 - u * 0.5 + 0.4 * std::sin(x * 0.35 + y * 1.3);
+      uint8_t col = RampColour(x, y, shade, ice, 5);
+      // Streaks of light across the ice.
+      if (std::abs(((x - 2 * y) % 23 + 23) % 23 - 11) < 1 && d < 0.8) col = Col::Snow[1];
+      Plot(c, x, y, col);
+    }
+  // The moon's reflection, a broken column under it.
+  for (int y = 145; y <= 159; y += 2) {
+    int half = 3 - std::abs(y - 152) / 3;
+    int wobble = (y / 2) % 3 - 1;
+    for (int x = 40 - half + wobble; x <= 40 + half + wobble; ++x)
+      Plot(c, x, y, std::abs(x - 40 - wobble) < half ? Col::MoonLight : Col::Moon);
+  }
+  FillEllipse(c, 32, 146, 2, 0.8, Col::Snow[4]);
+  FillEllipse(c, 88, 157, 3, 0.8, Col::Snow[3]);
+}
+
+// A sledge left in the snow, with a present tied on it.
+void DrawSledge(Canvas& c) {
+  FillEllipse(c, 168, 154, 15, 2, Col::Snow[2]);
+  for (int x = 153; x <= 181; ++x) Plot(c, x, 152, Col::Wood[0]);
+  Plot(c, 152, 151, Col::Wood[0]);
+  Plot(c, 151, 150, Col::Wood[0]);
+  Plot(c, 151, 149, Col::Wood[1]);
+  for (int x = 157; x <= 178; x += 7) FillRect(c, x, 149, x, 151, Col::Wood[1]);
+  FillRect(c, 154, 147, 180, 148, Col::Red[2]);
+  FillRect(c, 154, 147, 180, 147, Col::Red[3]);
+  FillRect(c, 162, 141, 171, 146, Col::Green[2]);
+  FillRect(c, 162, 141, 163, 146, Col::Green[3]);
+  FillRect(c, 166, 141, 167, 146, Col::GoldLight);
+  FillRect(c, 162, 143, 171, 143, Col::GoldLight);
+  Plot(c, 165, 140, Col::GoldLight);
+  Plot(c, 168, 140, Col::GoldLight);
+  FillRect(c, 162, 140, 171, 140, Col::Snow[5]);
+  // The rope, trailing off into the snow.
+  for (int i = 0; i < 12; ++i) Plot(c, 150 - i, 150 + static_cast<int>(std::sin(i * 0.6) * 1.5 + i * 0.2), Col::Wood[2]);
+}
+
+void DrawFootprints(Canvas& c) {
+  for (int i = 0; i < 14; ++i) {
+    double t = i / 13.0;
+    int x = static_cast<int>(214 - 30 * t + 6 * std::sin(t * 4)) + (i % 2 ? 2 : -2);
+    int y = static_cast<int>(174 - 58 * t);
+    Plot(c, x, y, Col::Snow[1]);
+    Plot(c, x + 1, y, Col::Snow[2]);
+    if (t < 0.5) Plot(c, x, y + 1, Col::Snow[2]);
+  }
+}
+
+void DrawGlints(Canvas& c) {
+  ArtRandom r{0x61147u};
+  for (int i = 0; i < 40; ++i) {
+    int x = RandomBelow(r, ArtWidth), y = 128 + RandomBelow(r, 46);
+    if (Peek(c, x, y) < Col::Snow[3] || Peek(c, x, y) > Col::Snow[5]) continue;
+    Plot(c, x, y, Col::Snow[5]);
+    if (i % 5 == 0) {
+      Plot(c, x - 1, y, Col::Snow[4]);
+      Plot(c, x + 1, y, Col::Snow[4]);
+      Plot(c, x, y - 1, Col::Snow[4]);
+      Plot(c, x, y + 1, Col::Snow[4]);
+    }
+  }
 }
 
 void DrawFlakes(Canvas& c) {
@@ -475,6 +536,13 @@ void DrawScenery(Canvas& c) {
   DrawHouseThree(c);
   DrawHouseOne(c);
   DrawHouseTwo(c);
+  DrawPond(c);
+  DrawFootprints(c);
+  DrawSledge(c);
+  DrawFir(c, 306, 174, 34, 11);
+  DrawFir(c, 293, 175, 22, 8);
+  DrawFir(c, 130, 174, 16, 6);
+  DrawGlints(c);
   DrawFlakes(c);
   DrawBands(c);
   (void)Pi;

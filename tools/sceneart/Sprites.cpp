@@ -57,8 +57,7 @@ void Outline(Canvas& c, int x0, int y0, int x1, int y1) {
 
 struct SantaPose {
   double FrontFootX, FrontFootY, BackFootX, BackFootY;
-  double HandX, HandY;   // the free arm's mitten
-  bool Waving;
+  double ElbowX, ElbowY, HandX, HandY;   // the free arm
   bool Laughing;
 };
 
@@ -78,9 +77,13 @@ void DrawLeg(Canvas& c, double hipX, double hipY, double footX, double footY, bo
   DrawBoot(c, footX, footY);
 }
 
+// Clean bands of shade rather than dither: the figure moves, and noise would crawl.
+uint8_t CoatShade(int x) { return x < 12 ? Col::Red[3] : x > 23 ? Col::Red[1] : Col::Red[2]; }
+
 void DrawSanta(Canvas& c, const SantaPose& p) {
   // The sack over his shoulder, with presents peeking out.
   FillRect(c, 27, 2, 31, 6, Col::Green[2]);
+  FillRect(c, 27, 2, 27, 6, Col::Green[3]);
   FillRect(c, 29, 2, 29, 6, Col::GoldLight);
   FillRect(c, 32, 4, 36, 8, Col::Red[2]);
   FillRect(c, 34, 4, 34, 8, Col::Snow[5]);
@@ -90,84 +93,94 @@ void DrawSanta(Canvas& c, const SantaPose& p) {
       double dx = (x + 0.5 - 31.5) / 10.5, dy = (y + 0.5 - 19.5) / 12.0;
       double d = dx * dx + dy * dy;
       if (d > 1.0) continue;
-      double v = 3.3 - (dx + dy) * 1.2 - d * 0.8;
-      if ((x * 7 + y * 3) % 17 == 0) v -= 0.7;
-      Plot(c, x, y, RampColour(x, y, v, Col::Wood, 5));
+      double v = 3.0 - (dx + dy) * 1.1 - d * 0.9;
+      uint8_t col = v > 3.2 ? Col::Wood[4] : v > 2.2 ? Col::Wood[3] : v > 1.2 ? Col::Wood[2] : Col::Wood[1];
+      if ((x * 7 + y * 3) % 19 == 0 && col > Col::Wood[1]) col = static_cast<uint8_t>(col - 1);
+      Plot(c, x, y, col);
     }
+  // Seams of the sack.
+  DrawLine(c, 30, 9, 36, 26, Col::Wood[2]);
   FillRect(c, 24, 6, 30, 7, Col::Wood[1]);
+  FillRect(c, 25, 5, 29, 5, Col::GoldLight);
   // The far leg, then the coat.
-  DrawLeg(c, 20, 27, p.BackFootX, p.BackFootY, false);
-  for (int y = 12; y <= 30; ++y)
+  DrawLeg(c, 20, 28, p.BackFootX, p.BackFootY, false);
+  for (int y = 12; y <= 29; ++y)
     for (int x = 8; x <= 28; ++x) {
-      double cy = 20.0;
-      double halfW = y < 24 ? 7.5 * std::sqrt(std::max(0.0, 1 - std::pow((y + 0.5 - cy) / 9.5, 2))) + 0.5
+      double halfW = y < 24 ? 7.5 * std::sqrt(std::max(0.0, 1 - std::pow((y + 0.5 - 20.0) / 9.5, 2))) + 0.5
                             : 7.5 + (y - 24) * 0.35;
-      double dx = x + 0.5 - 18.0;
-      if (std::abs(dx) > halfW) continue;
-      double v = 2.2 - dx / 7.0 - (y > 26 ? 0.4 : 0);
-      Plot(c, x, y, RampColour(x, y, v, Col::Red, 4));
+      if (std::abs(x + 0.5 - 18.0) > halfW) continue;
+      Plot(c, x, y, CoatShade(x));
     }
   for (int x = 9; x <= 28; ++x) {
-    Plot(c, x, 29, x < 17 ? Col::Snow[5] : Col::Snow[4]);
-    Plot(c, x, 30, Col::Snow[3]);
+    Plot(c, x, 28, x < 22 ? Col::Snow[5] : Col::Snow[4]);
+    Plot(c, x, 29, x < 22 ? Col::Snow[4] : Col::Snow[3]);
   }
   FillRect(c, 10, 22, 26, 23, Col::Ink);
   FillRect(c, 12, 21, 14, 24, Col::GoldLight);
   Plot(c, 13, 22, Col::Ink);
   Plot(c, 13, 23, Col::Ink);
-  DrawLeg(c, 16, 27, p.FrontFootX, p.FrontFootY, true);
-  // Beard and face.
+  DrawLeg(c, 15, 28, p.FrontFootX, p.FrontFootY, true);
+  // The beard: white, shaded in two steps, a little ragged at its point.
   for (int y = 9; y <= 21; ++y)
-    for (int x = 8; x <= 22; ++x) {
-      double dx = (x + 0.5 - 15.0) / 5.5, dy = (y + 0.5 - 14.5) / 6.0;
-      if (dx * dx + dy * dy > 1) continue;
-      Plot(c, x, y, RampColour(x, y, 5.2 - (dx + dy) * 1.4, Col::Snow, 6));
+    for (int x = 7; x <= 21; ++x) {
+      double dx = (x + 0.5 - 14.5) / 5.8, dy = (y + 0.5 - 14.0) / 6.5;
+      double d = dx * dx + dy * dy;
+      if (d > 1) continue;
+      if (y == 21 && x % 2 == 0) continue;
+      uint8_t col = dx + dy > 0.9 ? Col::Snow[3] : dx + dy > 0.3 ? Col::Snow[4] : Col::Snow[5];
+      Plot(c, x, y, col);
     }
-  FillEllipse(c, 15.5, 9.5, 3.6, 3.2, Col::Skin);
-  FillRect(c, 13, 7, 16, 9, Col::SkinLight);
-  Plot(c, 11, 10, Col::Pink);
-  Plot(c, 11, 9, Col::Pink);
+  // The face, turned left: rosy cheek, eye, round nose, white brows.
+  FillRect(c, 10, 7, 17, 10, Col::Skin);
+  FillRect(c, 11, 7, 15, 8, Col::SkinLight);
+  FillRect(c, 9, 9, 10, 10, Col::Pink);
+  Plot(c, 9, 9, Col::SkinLight);
   Plot(c, 12, 8, Col::Ink);
-  Plot(c, 15, 11, Col::Red[3]);
-  FillRect(c, 10, 12, 15, 12, Col::Snow[5]);
-  Plot(c, 9, 13, Col::Snow[5]);
+  FillRect(c, 11, 7, 13, 7, Col::Snow[5]);
+  Plot(c, 14, 10, Col::Red[3]);
+  Plot(c, 15, 10, Col::Red[3]);
+  FillRect(c, 9, 11, 15, 11, Col::Snow[5]);
+  Plot(c, 8, 12, Col::Snow[5]);
+  Plot(c, 16, 11, Col::Snow[4]);
   if (p.Laughing) {
-    FillRect(c, 11, 14, 13, 14, Col::Red[0]);
-    Plot(c, 12, 15, Col::Red[2]);
+    FillRect(c, 10, 12, 12, 12, Col::Red[0]);
+    Plot(c, 11, 13, Col::Red[1]);
   }
   // The cap, flopping backwards, with its bobble.
-  FillTriangle(c, 11, 7.5, 20.5, 7.5, 25, 1, Col::Red[2]);
-  FillTriangle(c, 16, 7.5, 20.5, 7.5, 25, 1, Col::Red[1]);
-  FillRect(c, 11, 6, 20, 7, Col::Snow[5]);
-  FillRect(c, 17, 7, 20, 7, Col::Snow[3]);
+  FillTriangle(c, 10, 6.5, 20.5, 6.5, 25, 0.5, Col::Red[2]);
+  FillTriangle(c, 16, 6.5, 20.5, 6.5, 25, 0.5, Col::Red[1]);
+  FillRect(c, 10, 5, 20, 6, Col::Snow[5]);
+  FillRect(c, 17, 6, 20, 6, Col::Snow[4]);
   Disc(c, 25.5, 2.5, 1.8, Col::Snow[5]);
   Plot(c, 26, 3, Col::Snow[3]);
   // The hand that holds the sack's neck over his shoulder.
   FillRect(c, 21, 11, 23, 13, Col::Red[1]);
   FillRect(c, 22, 8, 25, 10, Col::Wood[0]);
   Plot(c, 23, 8, Col::Wood[2]);
-  // The free arm.
-  double sx = 15, sy = 16;
-  ThickLine(c, sx, sy, (sx + p.HandX) / 2, (sy + p.HandY) / 2, 1.8, Col::Red[3]);
-  ThickLine(c, (sx + p.HandX) / 2, (sy + p.HandY) / 2, p.HandX, p.HandY, 1.5, Col::Red[2]);
-  double ux = p.HandX - sx, uy = p.HandY - sy, len = std::hypot(ux, uy);
+  // The free arm: shoulder, elbow, mitten.
+  double sx = 16, sy = 15;
+  ThickLine(c, sx, sy, p.ElbowX, p.ElbowY, 1.8, Col::Red[2]);
+  ThickLine(c, p.ElbowX, p.ElbowY, p.HandX, p.HandY, 1.5, Col::Red[3]);
+  double ux = p.HandX - p.ElbowX, uy = p.HandY - p.ElbowY, len = std::hypot(ux, uy);
   ux /= len;
   uy /= len;
-  ThickLine(c, p.HandX - ux * 1.5, p.HandY - uy * 1.5, p.HandX - ux * 0.5, p.HandY - uy * 0.5, 1.2, Col::Snow[5]);
-  Disc(c, p.HandX + ux * 1.2, p.HandY + uy * 1.2, 1.6, Col::Ink);
-  if (p.Waving) Plot(c, static_cast<int>(p.HandX + ux * 1.2) - 1, static_cast<int>(p.HandY + uy * 1.2) - 1, Col::Stone[0]);
+  ThickLine(c, p.HandX - ux * 1.2, p.HandY - uy * 1.2, p.HandX - ux * 0.2, p.HandY - uy * 0.2, 1.2, Col::Snow[5]);
+  Disc(c, p.HandX + ux * 1.2, p.HandY + uy * 1.2, 1.6, Col::Wood[0]);
+  Plot(c, static_cast<int>(p.HandX + ux * 1.2), static_cast<int>(p.HandY + uy * 1.2) - 1, Col::Wood[2]);
 }
 
 void DrawWalker(Canvas& sheet) {
+  // Walking left: legs through a stride, the free arm swinging against the front leg.
   const SantaPose walk[3] = {
-      {9, 35, 25, 35, 21, 25, false, false},
-      {15, 35, 20, 33, 17, 27, false, false},
-      {22, 35, 13, 34, 10, 25, false, false},
+      {9, 35, 25, 35, 19, 21, 22, 26, false},
+      {15, 35, 20, 33, 17, 22, 17, 27, false},
+      {22, 35, 13, 34, 13, 21, 10, 25, false},
   };
+  // Standing: the arm held out to the left, the mitten waving above it.
   const SantaPose stand[3] = {
-      {14, 35, 21, 35, 10, 5, true, false},
-      {14, 35, 21, 35, 5, 8, true, true},
-      {14, 35, 21, 35, 7, 6, true, true},
+      {14, 35, 21, 35, 8, 15, 5, 8, false},
+      {14, 35, 21, 35, 8, 15, 4, 10, true},
+      {14, 35, 21, 35, 8, 15, 7, 7, true},
   };
   const SceneAnim& w = FindSceneAnim("WalkerWalk");
   const SceneAnim& s = FindSceneAnim("WalkerStand");
