@@ -104,6 +104,9 @@ TEST_P(BuiltModules, LoadInLibopenmptWithoutAWord) {
   ASSERT_FALSE(l.Bytes.empty()) << "not built: " << ModulePath(GetParam().File);
   ASSERT_NE(l.Module, nullptr);
   for (auto& line : l.Log) ADD_FAILURE() << "libopenmpt says: " << line;
+  const char* warnings = openmpt_module_get_metadata(l.Module, "warnings");
+  EXPECT_STREQ(warnings, "");
+  openmpt_free_string(warnings);
   EXPECT_EQ(openmpt_module_get_num_channels(l.Module), 4);
   EXPECT_EQ(openmpt_module_get_num_samples(l.Module), 31);
   EXPECT_EQ(openmpt_module_get_num_subsongs(l.Module), 1);
