@@ -562,7 +562,7 @@ void DrawShutterFrames(Canvas& sheet, const Canvas& bg) {
   const double open[14] = {0.2, 0.4, 0.62, 0.72, 1, 1, 1, 1, 1, 1, 1, 0.6, 0.3, 0};
   DrawOpaque(sheet, bg, "ChanceE", [&](Canvas& c, int f) {
     if (f == 13) return;
-    DrawLitRect(c, 201, 94, 219, 105, 1.0);
+    DrawLitRect(c, 201, 94, 219, 105, 0.2);
     // A candle on the sill inside.
     FillRect(c, 215, 102, 215, 105, Col::Snow[5]);
     Plot(c, 215, 101, Col::Light[4]);
@@ -581,10 +581,11 @@ void DrawShutterFrames(Canvas& sheet, const Canvas& bg) {
       Plot(c, 206, y + 2, Col::Red[1]);
       FillRect(c, 202, y + 4, 209, 105, Col::Green[2]);
       if (f >= 7 && f <= 9) {
-        int hx = f == 8 ? 212 : 213;
-        FillRect(c, hx, 98, hx + 1, 99, Col::Skin);
-        FillRect(c, 211, 100, 211, 103, Col::Green[2]);
-        Plot(c, hx - (f == 8 ? 0 : 1), 100, Col::Green[2]);
+        int hx = f == 8 ? 212 : 215;
+        DrawLine(c, 209, 104, hx, 99, Col::Green[2]);
+        DrawLine(c, 210, 104, hx + 1, 99, Col::Green[3]);
+        FillRect(c, hx, 97, hx + 1, 98, Col::SkinLight);
+        Plot(c, hx - 1, 97, Col::Skin);
       }
     }
     FillRect(c, 210, 94, 210, 105, Col::Wood[3]);
