@@ -514,6 +514,54 @@ bool DrawIntro(const Letters& letters, const SmallFont& font, Canvas& c) {
       Put(c, x, y, x == hx + hw / 2 - 4 ? 10 : 11);
     }
   }
+  // Fairy lights along the eaves.
+  const uint8_t bulbs[] = {11, 13, 9, 14};
+  for (int i = 0; i < 12; ++i) {
+    int bx = hx - 3 + i * 5;
+    int by = hy - hh + 1 + (i % 2);
+    Put(c, bx, by, bulbs[i % 4]);
+    Put(c, bx + 1, by, bulbs[i % 4]);
+    Put(c, bx, by + 1, i % 4 == 1 ? 12 : bulbs[i % 4]);
+  }
+  // A snowman by the path: three balls of snow, coal, a carrot and a red scarf.
+  auto ball = [&](int bx, int by, int r) {
+    for (int y = by - r; y <= by + r; ++y) {
+      for (int x = bx - r; x <= bx + r; ++x) {
+        double dx = (x - bx) / static_cast<double>(r);
+        double dy = (y - by) / static_cast<double>(r);
+        double r2 = dx * dx + dy * dy;
+        if (r2 > 1.0) continue;
+        double lit = Clamp01(0.55 - dx * 0.35 - dy * 0.35 + std::sqrt(1 - r2) * 0.35);
+        bool rim = r2 > 0.72 && dx + dy > 0.2;
+        Put(c, x, y, rim ? 4 : Dither(x, y, 0.15 + lit * 0.85, snow));
+      }
+    }
+  };
+  const int sx0 = 214, sy0 = 170;
+  ball(sx0, sy0, 9);
+  ball(sx0, sy0 - 13, 6);
+  ball(sx0, sy0 - 22, 4);
+  for (int x = sx0 - 5; x <= sx0 + 5; ++x) {  // the scarf
+    Put(c, x, sy0 - 18, 11);
+    Put(c, x, sy0 - 17, x < sx0 ? 11 : 10);
+  }
+  for (int y = sy0 - 17; y < sy0 - 11; ++y) Put(c, sx0 + 3 + (y - (sy0 - 17)) / 3, y, 11);
+  for (int x = sx0 - 4; x <= sx0 + 4; ++x) Put(c, x, sy0 - 26, 0);  // the hat
+  for (int y = sy0 - 32; y < sy0 - 26; ++y) {
+    for (int x = sx0 - 3; x <= sx0 + 3; ++x) Put(c, x, y, y == sy0 - 28 ? 10 : 0);
+  }
+  Put(c, sx0 - 2, sy0 - 23, 0);  // eyes and nose
+  Put(c, sx0 + 1, sy0 - 23, 0);
+  Put(c, sx0, sy0 - 21, 12);
+  Put(c, sx0 + 1, sy0 - 21, 12);
+  Put(c, sx0 + 2, sy0 - 21, 12);
+  for (int i = 0; i < 3; ++i) Put(c, sx0, sy0 - 14 + i * 3, 0);  // buttons
+  for (int i = 0; i < 7; ++i) {  // twig arms
+    Put(c, sx0 - 6 - i, sy0 - 14 - i / 2, 15);
+    Put(c, sx0 + 6 + i, sy0 - 14 - i / 2, 15);
+  }
+  Put(c, sx0 - 12, sy0 - 18, 15);
+  Put(c, sx0 + 12, sy0 - 18, 15);
   // Foreground pines.
   drawPine(128, 170, 38, true);
   drawPine(152, 176, 28, true);
