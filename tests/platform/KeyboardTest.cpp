@@ -4,6 +4,7 @@
 #include "support/MachineReset.h"
 #include "platform/Pc.h"
 #include "platform/host/Host.h"
+#include "screen/Screen.h"
 
 namespace {
 
@@ -112,6 +113,34 @@ TEST(KeyboardWaitDeathTest, HeadlessReadWithNoKeyToComeEndsTheRun) {
         DosReadCharacter();
       },
       ::testing::ExitedWithCode(3), "no key");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KeyboardScript, KeyArrivesAsTheFthRetraceWaitReturns) {
+  ResetMachine();
+  HostOptions options;
+  options.Keys.push_back(ScriptedKey{4, 'p', 0x19});
+  options.Keys.push_back(ScriptedKey{4, 0, ScanCode::F2});
+  options.Keys.push_back(ScriptedKey{6, '\r', ScanCode::Enter});
+  HeadlessBackEnd.Start(options);
+  for (int i = 1; i <= 3; ++i) {
+    WaitRetrace();
+    ASSERT_FALSE(BiosKeystrokeWaiting()) << "after wait " << i;
+  }
+  WaitRetrace();
+  EXPECT_TRUE(BiosKeystrokeWaiting());
+  EXPECT_EQ(DosReadCharacter(), 'p');
+  EXPECT_EQ(DosReadCharacter(), 0);
+  EXPECT_EQ(DosReadCharacter(), ScanCode::F2);
+  EXPECT_FALSE(BiosKeystrokeWaiting());
+  WaitRetrace();
+  EXPECT_FALSE(BiosKeystrokeWaiting());
+  WaitRetrace();
+  EXPECT_TRUE(BiosKeystrokeWaiting());
+  EXPECT_EQ(DosReadCharacter(), '\r');
 }
 
 }  // namespace
