@@ -708,12 +708,18 @@ void DrawHareFrames(Canvas& sheet, const Canvas& bg) {
     if (rise[f] == 0) return;
     int top = 121 - rise[f];   // top of the head
     const uint8_t fur = Col::Wood[3], dark = Col::Wood[2];
-    FillRect(c, 114, top, 118, top + 3, fur);
-    Plot(c, 114, top, dark);
-    Plot(c, 118, top + 3, dark);
+    FillRect(c, 115, top, 117, top, fur);
+    FillRect(c, 114, top + 1, 118, top + 2, fur);
+    FillRect(c, 115, top + 3, 117, top + 3, dark);
+    Plot(c, 116, top, Col::Wood[4]);
     if (rise[f] >= 4) {
-      Plot(c, look[f] == 2 ? 114 : 117, top + 1, Col::Ink);
-      Plot(c, look[f] == 1 ? 118 : 114 + (look[f] == 2 ? 0 : 0), top + 2, Col::Pink);
+      // Looking left, at us, or right: the eye and the nose move together.
+      int eyeX = look[f] == 2 ? 117 : look[f] == 1 ? 116 : 115;
+      int noseX = look[f] == 2 ? 118 : look[f] == 1 ? 116 : 114;
+      Plot(c, eyeX, top + 1, Col::Ink);
+      if (look[f] == 1) Plot(c, 117, top + 1, Col::Ink);
+      Plot(c, noseX, top + 2, Col::Pink);
+      Plot(c, look[f] == 2 ? 115 : 117, top + 2, Col::Snow[4]);
     }
     int earLeft = twitch[f] == 1 ? 1 : 0, earRight = twitch[f] == 2 ? 1 : 0;
     FillRect(c, 115, std::max(116, top - 3 + earLeft), 115, top - 1, fur);
