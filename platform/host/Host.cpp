@@ -259,6 +259,11 @@ ParseResult ParseHostOptions(int argc, const char* const* argv, HostOptions& opt
       return ParseResult::Error;
     }
   }
+  if (!options.WavFile.empty() && !options.Headless) {
+    // The window plays its sound on the host's output; only a headless run records it.
+    error = "--wav works with --headless only";
+    return ParseResult::Error;
+  }
   return ParseResult::Run;
 }
 

@@ -27,6 +27,8 @@ TEST(Options, NoArgumentsIsTheShowInAWindow) {
   EXPECT_TRUE(options.Keys.empty());
   EXPECT_TRUE(options.Snapshots.empty());
   EXPECT_TRUE(options.TraceFile.empty());
+  EXPECT_TRUE(options.WavFile.empty());
+  EXPECT_TRUE(options.DataDirectory.empty());
 }
 
 TEST(Options, EveryOptionFillsItsField) {
@@ -98,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"SnapshotBadFrame", {"--snapshot", "x:a.png"}},
         BadCase{"TraceMissing", {"--trace"}}, BadCase{"TraceEmpty", {"--trace", ""}},
         BadCase{"DataMissing", {"--data"}}, BadCase{"WavMissing", {"--wav"}},
-        BadCase{"FlagWithValue", {"--headless=yes"}}),
+        BadCase{"FlagWithValue", {"--headless=yes"}},
+        BadCase{"WavInAWindow", {"--wav", "out.wav"}}),
     NameOfCase());
 
 TEST(Options, HelpAndVersionWin) {
