@@ -434,7 +434,7 @@ void DrawPond(Canvas& c) {
         Plot(c, x, y, v < 0 ? Col::Snow[1] : Col::Snow[5]);
         continue;
       }
-      const uint8_t ice[5] = {Col::Sky[5], Col::Sky[6], Col::Sky[7], Col::HillLight, Col::Snow[0]};
+      const uint8_t ice[5] = {Col::Sky[5], Col::Sky[6], Col::Sky[7], Col::Snow[0], Col::Snow[1]};
       double shade = 1.2 + (v + 1) * 1.4 - u * 0.5 + 0.4 * std::sin(x * 0.35 + y * 1.3);
       uint8_t col = RampColour(x, y, shade, ice, 5);
       // Streaks of light across the ice.
@@ -443,10 +443,10 @@ void DrawPond(Canvas& c) {
     }
   // The moon's reflection, a broken column under it.
   for (int y = 145; y <= 159; y += 2) {
-    int half = 3 - std::abs(y - 152) / 3;
+    int half = 2 - std::abs(y - 152) / 4;
     int wobble = (y / 2) % 3 - 1;
     for (int x = 40 - half + wobble; x <= 40 + half + wobble; ++x)
-      Plot(c, x, y, std::abs(x - 40 - wobble) < half ? Col::MoonLight : Col::Moon);
+      Plot(c, x, y, std::abs(x - 40 - wobble) < half ? Col::Moon : Col::Snow[3]);
   }
   FillEllipse(c, 32, 146, 2, 0.8, Col::Snow[4]);
   FillEllipse(c, 88, 157, 3, 0.8, Col::Snow[3]);
