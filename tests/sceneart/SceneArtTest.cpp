@@ -367,3 +367,43 @@ TEST(SceneArtTransparent, TreeLeavesTheSnowmansCornerClear) {
       for (int x = x0; x < x1; ++x) EXPECT_EQ(frame[(y - tree.Y) * tree.Width + (x - tree.X)], 0) << "frame " << f;
   }
 }
+
+TEST(SceneArtSheet, NothingIsDrawnBetweenTheFrames) {
+  std::vector<bool> inFrame(64000, false);
+  for (const SceneAnim& a : SceneAnims)
+    for (int f = 0; f < a.Frames; ++f) {
+      SheetSpot s = FrameSpot(a, f);
+      for (int r = 0; r < a.Height; ++r)
+        for (int c = 0; c < a.Width; ++c) inFrame[(s.Y + r) * 320 + s.X + c] = true;
+    }
+  int stray = 0;
+  for (int i = 0; i < 64000; ++i)
+    if (!inFrame[i] && Drawn().Sheet[i] != 0) ++stray;
+  EXPECT_EQ(stray, 0);
+}
+
+TEST(SceneArtFiles, PreviewPastesTheFramesOverTheBackground) {
+  std::string dir = MakeTempDirectory("sceneart-preview");
+  ProgramResult run = RunProgram(SceneArt, {"--preview", dir});
+  ASSERT_TRUE(run.Exited && run.ExitCode == 0) << run.Errors;
+  EXPECT_EQ(ReadFileBytes(dir + "/HOMVERD.PCX"), ReadFileBytes(Drawn().Dir + "/HOMVERD.PCX"));
+  // Composite 0 shows every opaque animation's first frame in its place.
+  std::vector<uint8_t> composite = LoadThroughLoader(dir, "PREVIEW00.PCX", nullptr);
+  for (const SceneAnim& a : SceneAnims) {
+    if (a.Mode != 1) continue;
+    SCOPED_TRACE(a.Name);
+    std::vector<uint8_t> frame = Frame(a, 0);
+    int wrong = 0;
+    for (int r = 0; r < a.Height; ++r)
+      for (int c = 0; c < a.Width; ++c)
+        if (At(composite, a.X + c, a.Y + r) != frame[r * a.Width + c]) ++wrong;
+    // The small events lie on top of their larger neighbours; only those may differ.
+    if (std::string(a.Name).rfind("Event", 0) == 0) {
+      EXPECT_EQ(wrong, 0);
+    }
+  }
+  // Away from every animation the composite is the background.
+  for (int y = 130; y < 176; ++y)
+    for (int x = 0; x < 200; ++x) ASSERT_EQ(At(composite, x, y), At(Drawn().Background, x, y)) << x << "," << y;
+  std::filesystem::remove_all(dir);
+}

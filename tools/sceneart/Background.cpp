@@ -101,6 +101,18 @@ void DrawHills(Canvas& c) {
   }
 }
 
+// A chapel far off on the hill, its windows lit for the evening service.
+void DrawChapel(Canvas& c, int x, int base) {
+  FillRect(c, x, base - 8, x + 12, base, Col::HillDark);
+  FillTriangle(c, x - 1.5, base - 7.5, x + 14.5, base - 7.5, x + 6.5, base - 13, Col::HillDark);
+  FillRect(c, x + 10, base - 17, x + 13, base, Col::HillDark);
+  FillTriangle(c, x + 9.5, base - 16.5, x + 14.5, base - 16.5, x + 12, base - 24, Col::HillDark);
+  Plot(c, x + 11, base - 25, Col::Gold);
+  for (int i = 0; i < 3; ++i) FillRect(c, x + 2 + i * 3, base - 5, x + 2 + i * 3, base - 3, Col::Light[2]);
+  Plot(c, x + 11, base - 13, Col::Light[3]);
+  for (int i = 0; i <= 14; ++i) Plot(c, x - 1 + i, base - 13 + std::abs(i - 7) * 5 / 8 + 0, Col::Snow[1]);
+}
+
 void DrawFir(Canvas& c, int cx, int base, int height, int halfWidth) {
   FillRect(c, cx - 1, base - 3, cx + 1, base + 2, Col::Wood[1]);
   int tiers = 4;
@@ -529,6 +541,7 @@ void DrawBands(Canvas& c) {
 void DrawScenery(Canvas& c) {
   DrawSky(c);
   DrawHills(c);
+  DrawChapel(c, 46, static_cast<int>(FarHill(52)) + 3);
   DrawFir(c, 14, 100, 58, 16);
   DrawFir(c, 34, 99, 40, 12);
   DrawLamp(c, 68, 70);

@@ -3,7 +3,6 @@
 //   sceneart --preview OUTDIR  also writes OUTDIR/PREVIEWnn.PCX: the background with
 //                              every animation's frame nn (or its last) pasted in place
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "tools/pcxwrite/PcxWrite.h"
@@ -32,28 +31,26 @@ bool Write(const std::string& path, const Canvas& c, const uint8_t* palette) {
   return true;
 }
 
+void Paste(Canvas& out, const Canvas& sheet, const SceneAnim& a, int k, int x) {
+  int frame = a.Once == 1 ? (k < a.Frames ? k : a.Frames - 1) : k % a.Frames;
+  SheetSpot spot = FrameSpot(a, frame);
+  for (int r = 0; r < a.Height; ++r)
+    for (int c = 0; c < a.Width; ++c) {
+      uint8_t v = Peek(sheet, spot.X + c, spot.Y + r);
+      if (a.Mode == 1 || v != 0) Plot(out, x + c, a.Y + r, v);
+    }
+}
+
+// In the order the show draws them: the passer-by, the tree in front of him, the
+// other animations, and the small events on top.
 Canvas Composite(const Canvas& background, const Canvas& sheet, int k) {
   Canvas out = background;
-  for (const SceneAnim& a : SceneAnims) {
-    int frame = a.Once == 1 ? (k < a.Frames ? k : a.Frames - 1) : k % a.Frames;
-    int x = a.X;
-    if (std::strcmp(a.Name, "WalkerWalk") == 0) x = 120;
-    if (std::strcmp(a.Name, "WalkerStand") == 0) x = 224;
-    SheetSpot spot = FrameSpot(a, frame);
-    for (int r = 0; r < a.Height; ++r)
-      for (int c = 0; c < a.Width; ++c) {
-        uint8_t v = Peek(sheet, spot.X + c, spot.Y + r);
-        if (a.Mode == 1 || v != 0) Plot(out, x + c, a.Y + r, v);
-      }
-  }
-  // The tree stands in front of the passer-by.
-  const SceneAnim& tree = SceneAnims[0];
-  SheetSpot spot = FrameSpot(tree, k % tree.Frames);
-  for (int r = 0; r < tree.Height; ++r)
-    for (int c = 0; c < tree.Width; ++c) {
-      uint8_t v = Peek(sheet, spot.X + c, spot.Y + r);
-      if (v != 0) Plot(out, tree.X + c, tree.Y + r, v);
-    }
+  Paste(out, sheet, FindSceneAnim("WalkerWalk"), k, 120);
+  Paste(out, sheet, FindSceneAnim("WalkerStand"), k, 224);
+  Paste(out, sheet, FindSceneAnim("FrontLoop"), k, FindSceneAnim("FrontLoop").X);
+  const char* order[] = {"ChanceA", "ChanceB", "PairA2", "PairA1", "ChanceC", "ChanceD", "ChanceE",
+                         "ChanceF", "PairB1", "PairB2", "EventAnim0", "EventAnim1", "EventAnim2", "EventAnim3"};
+  for (const char* name : order) Paste(out, sheet, FindSceneAnim(name), k, FindSceneAnim(name).X);
   return out;
 }
 
