@@ -51,7 +51,10 @@ void PushDueKeys(uint32_t frame) {
   }
 }
 
+void HeadlessStop();
+
 bool HeadlessStart(const HostOptions& options) {
+  HeadlessStop();
   Clock = 0;
   Keys = options.Keys;
   NextKey = 0;
