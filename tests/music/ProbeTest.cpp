@@ -1,6 +1,7 @@
 // The Sound Blaster probe against the simulated bus.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ SimulatedCard Card(uint16_t base, uint8_t irq, uint8_t answer = 0xAA, bool busy 
   card.StaysBusy = busy;
   return card;
 }
+
+void PrintTo(const ProbeCase& c, std::ostream* out) { *out << c.Name; }
 
 class Probe : public ::testing::TestWithParam<ProbeCase> {
  protected:
@@ -107,6 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeCase{"At210", {Card(0x210, 5)}, 0xB8, true, 0x210, 5},
         ProbeCase{"At220", {Card(0x220, 5)}, 0xB8, true, 0x220, 5},
         ProbeCase{"At230", {Card(0x230, 7)}, 0xB8, true, 0x230, 7},
+        ProbeCase{"At240", {Card(0x240, 3)}, 0xB8, true, 0x240, 3},
+        ProbeCase{"At250", {Card(0x250, 2)}, 0xB8, true, 0x250, 2},
         ProbeCase{"At260", {Card(0x260, 5)}, 0xB8, true, 0x260, 5},
         ProbeCase{"At220And240", {Card(0x240, 7), Card(0x220, 5)}, 0xB8, true, 0x220, 5},
         ProbeCase{"WrongByte", {Card(0x220, 5, 0xAB)}, 0xB8, true, 0, 0},
