@@ -233,6 +233,11 @@ bool WindowStart(const HostOptions& options) {
   if (SdlStarted) return AudioDevice != 0;
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) CannotOpenWindow();
   SdlStarted = true;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!VideoDriverShowsAWindow(driver, SDL_GetHint(SDL_HINT_VIDEODRIVER))) {
+    SDL_SetError("no display found (SDL has only its %s driver)", driver ? driver : "null");
+    CannotOpenWindow();
+  }
   OpenWindowAndRenderer();
   SDL_SetWindowMinimumSize(Window, 320, 240);
   SDL_StopTextInput();
@@ -334,6 +339,24 @@ void WindowRetraceEnded(uint32_t) {}
 
 const BackEnd WindowBackEnd = {WindowStart, WindowStop, WindowNow, WindowSleepUntil,
                                WindowPumpEvents, WindowPresent, WindowRetraceEnded};
+
+bool VideoDriverShowsAWindow(const char* driver, const char* requested) {
+  if (driver == nullptr) return false;
+  bool invisible = SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0;
+  if (!invisible) return true;
+  if (requested == nullptr) return false;
+  // requested is a list like "x11,offscreen"
+  size_t length = std::strlen(driver);
+  for (const char* p = requested; *p;) {
+    const char* end = p;
+    while (*end && *end != ',') ++end;
+    if (static_cast<size_t>(end - p) == length && SDL_strncasecmp(p, driver, length) == 0) {
+      return true;
+    }
+    p = *end ? end + 1 : end;
+  }
+  return false;
+}
 
 uint64_t WindowFramesDrawn() { return FramesDrawn; }
 SDL_Renderer* WindowRenderer() { return Renderer; }

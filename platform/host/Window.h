@@ -17,3 +17,8 @@ bool WindowSoftwarePath();
 SDL_AudioDeviceID WindowAudioDevice();
 // What the window shows now, as ARGB8888 rows (false when there is no window).
 bool WindowReadOutput(std::vector<uint32_t>& argb, int& width, int& height);
+
+// Whether SDL's video driver shows the user a window. SDL falls back to drivers that
+// show nothing (offscreen, dummy) when there is no display; only a request in
+// SDL_VIDEODRIVER (requested, may list several) makes them acceptable.
+bool VideoDriverShowsAWindow(const char* driver, const char* requested);

@@ -300,6 +300,27 @@ TEST_F(WindowBackEndTest, SleepsUntilTheTimeAndPumpsMeanwhile) {
   WindowBackEnd.SleepUntil(first);
 }
 
+TEST(VideoDriver, OnlyAskedForInvisibleDriversCount) {
+  struct Case {
+    const char* Driver;
+    const char* Requested;
+    bool Shows;
+  };
+  const Case cases[] = {
+      {"x11", nullptr, true},          {"wayland", nullptr, true},
+      {"kmsdrm", "", true},            {"offscreen", nullptr, false},
+      {"dummy", nullptr, false},       {"offscreen", "", false},
+      {"offscreen", "offscreen", true}, {"dummy", "x11,dummy", true},
+      {"Dummy", "DUMMY", true},        {"offscreen", "x11,wayland", false},
+      {"dummy", "dummyx", false},      {"dummy", "dumm", false},
+      {"offscreen", ",offscreen,", true}, {nullptr, "x11", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(VideoDriverShowsAWindow(c.Driver, c.Requested), c.Shows)
+        << (c.Driver ? c.Driver : "null") << " / " << (c.Requested ? c.Requested : "null");
+  }
+}
+
 using WindowDeathTest = WindowBackEndTest;
 
 TEST_F(WindowDeathTest, TheCloseButtonEndsTheProgramWithCodeZero) {
