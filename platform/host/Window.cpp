@@ -67,6 +67,14 @@ bool RendersInSoftware(SDL_Renderer* renderer) {
   return false;
 }
 
+// The 320x200 screen as the renderer scales it: sharp pixels.
+SDL_Texture* CreateScreenTexture() {
+  SDL_Texture* texture = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_ARGB8888,
+                                           SDL_TEXTUREACCESS_STREAMING, VgaWidth, VgaHeight);
+  if (texture != nullptr) SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+  return texture;
+}
+
 SDL_Window* CreateWindow() {
   SDL_Rect usable{0, 0, 0, 0};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 0, 0};
@@ -86,10 +94,8 @@ void OpenWindowAndRenderer() {
     if (Window == nullptr) CannotOpenWindow();
     Renderer = SDL_CreateRenderer(Window, -1, userChose ? 0 : SDL_RENDERER_ACCELERATED);
     if (Renderer != nullptr && (userChose || !RendersInSoftware(Renderer))) {
-      Texture = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_ARGB8888,
-                                  SDL_TEXTUREACCESS_STREAMING, VgaWidth, VgaHeight);
+      Texture = CreateScreenTexture();
       if (Texture == nullptr) CannotOpenWindow();
-      SDL_SetTextureScaleMode(Texture, SDL_ScaleModeNearest);
       SoftwarePath = false;
       return;
     }
@@ -132,6 +138,7 @@ bool OpenAudio() {
 }
 
 void DrawAccelerated() {
+  if (Texture == nullptr) return;
   void* pixels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(Texture, nullptr, &pixels, &pitch) == 0) {
@@ -306,8 +313,15 @@ void WindowPumpEvents() {
             break;
         }
         break;
-      case SDL_RENDER_TARGETS_RESET:
       case SDL_RENDER_DEVICE_RESET:
+        // The renderer's textures are gone with its device.
+        if (Renderer != nullptr) {
+          if (Texture != nullptr) SDL_DestroyTexture(Texture);
+          Texture = CreateScreenTexture();
+        }
+        Draw(true);
+        break;
+      case SDL_RENDER_TARGETS_RESET:
         Draw(true);
         break;
       default:
