@@ -83,10 +83,11 @@ void HeadlessStop() {
 uint64_t HeadlessNow() { return Clock; }
 
 void HeadlessSleepUntil(uint64_t time) {
+  HostHaltOnSignal();
   if (time > Clock) Clock = time;
 }
 
-void HeadlessPumpEvents() {}
+void HeadlessPumpEvents() { HostHaltOnSignal(); }
 
 void HeadlessPresent(const uint8_t*, const uint8_t*) {}
 

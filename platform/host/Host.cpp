@@ -1,5 +1,6 @@
 // Start-up of the host: the command line, the data directory, the trace, the back end
 // and the simulated machine.
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +27,9 @@ namespace {
 
 HostOptions TheOptions;
 const BackEnd* Active = &HeadlessBackEnd;
+volatile sig_atomic_t PendingSignal = 0;
+
+void NoteSignal(int number) { PendingSignal = number; }
 
 bool ParseNumber(const std::string& text, uint32_t& value) {
   if (text.empty() || text.size() > 10) return false;
@@ -136,7 +140,8 @@ const char* const HelpText =
     "  --version              the program's version\n"
     "\n"
     "Exit codes: 0 the show ended, 1 a load failed, 2 a usage error, 3 the headless run was\n"
-    "stopped (watchdog, or waiting for a key that no --keys entry gives).\n";
+    "stopped (watchdog, or waiting for a key that no --keys entry gives), 128 + N ended by\n"
+    "signal N (130 SIGINT, 143 SIGTERM); the window's close button ends it with 0.\n";
 
 bool KeyByName(const std::string& name, uint8_t& character, uint8_t& scanCode) {
   struct Named {
@@ -269,6 +274,22 @@ ParseResult ParseHostOptions(int argc, const char* const* argv, HostOptions& opt
 
 const HostOptions& Options() { return TheOptions; }
 
+void HostCatchSignals() {
+  struct sigaction action {};
+  action.sa_handler = NoteSignal;
+  sigemptyset(&action.sa_mask);
+  // Once caught, the next one of the same kind takes its default course: a show that
+  // does not end on the first still ends on the second.
+  action.sa_flags = SA_RESETHAND | SA_RESTART;
+  // Also when the shell that started us in the background told us to ignore SIGINT:
+  // whoever sends it now means it.
+  for (int number : {SIGINT, SIGTERM, SIGHUP}) sigaction(number, &action, nullptr);
+}
+
+void HostHaltOnSignal() {
+  if (PendingSignal != 0 && !Halting()) Halt(128 + PendingSignal);
+}
+
 const BackEnd& ActiveBackEnd() { return *Active; }
 
 void HostStartup(int argc, char** argv) {
@@ -301,6 +322,7 @@ void HostStartup(int argc, char** argv) {
     Halt(2);
   }
   KeyboardReset();
+  HostCatchSignals();
   Active = TheOptions.Headless ? &HeadlessBackEnd : &WindowBackEnd;
   bool sound = Active->Start(TheOptions);
   if (sound && !TheOptions.NoSoundCard) {

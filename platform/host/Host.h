@@ -59,3 +59,9 @@ const BackEnd& ActiveBackEnd();
 // Parses the command line, starts the chosen back end and the simulated machine.
 // Handles --help, --version and usage errors itself (exit 0 / exit 2).
 void HostStartup(int argc, char** argv);
+
+// SIGINT, SIGTERM and SIGHUP only note that the process should end; the back ends
+// call HostHaltOnSignal where they pump or sleep, and the end then goes through Halt
+// with code 128 + the signal's number. A second such signal ends the process at once.
+void HostCatchSignals();
+void HostHaltOnSignal();

@@ -238,6 +238,9 @@ void ToggleFullScreen() {
 
 bool WindowStart(const HostOptions& options) {
   if (SdlStarted) return AudioDevice != 0;
+  // The host catches the signals itself (HostCatchSignals); SDL would leave one that
+  // the shell had set to be ignored as it was.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) CannotOpenWindow();
   SdlStarted = true;
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -282,6 +285,7 @@ uint64_t WindowNow() {
 }
 
 void WindowPumpEvents() {
+  HostHaltOnSignal();
   if (!SdlStarted) return;
   SDL_Event event;
   while (SDL_PollEvent(&event)) {

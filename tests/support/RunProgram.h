@@ -16,6 +16,19 @@ struct ProgramResult {
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& directory = "");
 
+// A program started and left running, for tests that signal it.
+struct ProgramLaunch {
+  std::vector<std::string> Environment;   // NAME=VALUE, added to ours
+  // As a non-interactive shell starts a background job: SIGINT ignored.
+  bool IgnoreInterrupt = false;
+};
+// The process id, or -1 when it could not be started. Its output goes to /dev/null.
+int StartProgram(const std::string& program, const std::vector<std::string>& arguments,
+                 const std::string& directory, const ProgramLaunch& launch);
+// Waits up to timeoutMilliseconds for it to end. When it has not ended by then it is
+// killed, and the result says Exited false.
+ProgramResult WaitProgram(int pid, int timeoutMilliseconds);
+
 // The whole of a file, empty when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
 // A fresh empty directory under the build tree's temporary area.

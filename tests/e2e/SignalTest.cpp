@@ -1,0 +1,93 @@
+// The real program ended from outside by a signal: the end still goes through Halt,
+// so the music stops, the trace gets its exit line and the code is 128 + the signal.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/RunProgram.h"
+
+namespace {
+
+std::vector<std::string> TraceLines(const std::string& path) {
+  std::string text = ReadWholeFile(path);
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) break;   // a line still being written
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Frame count of the trace's last complete line (0 when there is none).
+unsigned long LastFrame(const std::vector<std::string>& lines) {
+  return lines.empty() ? 0 : std::stoul(lines.back().substr(0, lines.back().find(' ')));
+}
+
+struct SignalCase {
+  const char* Name;
+  int Signal;
+  bool Window;   // on SDL's dummy video and audio; else headless
+};
+
+void PrintTo(const SignalCase& test, std::ostream* out) { *out << test.Name; }
+
+class EndedBySignal : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(EndedBySignal, GoesThroughHaltWithTheMusicStopped) {
+  const SignalCase& test = GetParam();
+  std::string directory = MakeScratchDirectory(std::string("e2e-signal-") + test.Name);
+  std::string trace = directory + "/trace";
+  ProgramLaunch launch;
+  // Started the way a script starts a background job, which is where SIGINT used to
+  // get lost.
+  launch.IgnoreInterrupt = true;
+  std::vector<std::string> arguments = {"--trace", trace};
+  if (test.Window) {
+    launch.Environment = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+  } else {
+    // No keys: the intro waits for one until the signal comes.
+    arguments.insert(arguments.end(), {"--headless", "--max-frames", "4000000000"});
+  }
+  int pid = StartProgram(XMASDEMO_BINARY, arguments, directory, launch);
+  ASSERT_GT(pid, 0);
+
+  // Signal once the intro runs with its music: some frames into the trace.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (LastFrame(TraceLines(trace)) < 30 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_GE(LastFrame(TraceLines(trace)), 30u) << "the show did not get going";
+  ASSERT_EQ(kill(pid, test.Signal), 0);
+  // A hang guard only: the end takes milliseconds.
+  ProgramResult result = WaitProgram(pid, 10000);
+
+  ASSERT_TRUE(result.Exited) << "killed, or still running after the signal";
+  EXPECT_EQ(result.ExitCode, 128 + test.Signal);
+  std::vector<std::string> lines = TraceLines(trace);
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "0 probe 220 5");
+  std::string exitLine = lines.back();
+  EXPECT_EQ(exitLine.substr(exitLine.find(' ')), " exit " + std::to_string(128 + test.Signal));
+  const std::string& before = lines[lines.size() - 2];
+  EXPECT_EQ(before.substr(before.find(' ')), " stop") << "the intro's music was not stopped first";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EndedBySignal,
+    ::testing::Values(SignalCase{"WindowInterrupt", SIGINT, true},
+                      SignalCase{"WindowTerminate", SIGTERM, true},
+                      SignalCase{"WindowHangUp", SIGHUP, true},
+                      SignalCase{"HeadlessInterrupt", SIGINT, false},
+                      SignalCase{"HeadlessTerminate", SIGTERM, false}),
+    [](const ::testing::TestParamInfo<SignalCase>& param) { return std::string(param.param.Name); });
+
+}  // namespace
