@@ -164,11 +164,18 @@ void DrawFence(Canvas& c) {
 }
 
 void DrawLamp(Canvas& c, int x, int top) {
-  for (int y = top - 14; y <= top + 14; ++y)
-    for (int xx = x - 14; xx <= x + 14; ++xx) {
-      double d = std::hypot(xx - x, (y - top) * 1.0);
-      if (d < 7 && (1 - d / 7) * 0.7 > DitherThreshold(xx, y) && Peek(c, xx, y) < Col::Snow[0])
-        Plot(c, xx, y, d < 4 ? Col::Light[1] : Col::Light[0]);
+  // A warm glow that fades into the night: dithered from the lamplight through the
+  // hazy greys into the sky, over sky and hills only.
+  const uint8_t glow[6] = {0, Col::Sky[7], Col::Stone[0], Col::Light[0], Col::Light[1], Col::Light[2]};
+  constexpr int Reach = 15;
+  for (int y = top - Reach; y <= top + Reach; ++y)
+    for (int xx = x - Reach; xx <= x + Reach; ++xx) {
+      double d = std::hypot(xx - x + 0.5, (y - top - 1.5) * 1.1);
+      uint8_t under = Peek(c, xx, y);
+      if (d >= Reach || under == 0 || under > Col::HillLight) continue;
+      double g = std::pow(1 - d / Reach, 1.25) * 5.4;
+      int level = std::min(5, static_cast<int>(g + DitherThreshold(xx, y)));
+      if (level > 0) Plot(c, xx, y, glow[level]);
     }
   FillRect(c, x, top + 4, x + 1, 110, Col::Ink);
   FillRect(c, x - 1, 107, x + 2, 110, Col::Ink);

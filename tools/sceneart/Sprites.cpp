@@ -237,13 +237,19 @@ void DrawFrontTree(Canvas& sheet) {
         double hw = i == 0 ? 5 : i == 1 ? 7.5 : 10;
         if (std::abs(x) <= hw * (0.6 + 0.1 * i)) Plot(c, 18 + (i % 2 ? -x : x), y, (x + f) % 3 == 0 ? Col::GoldLight : Col::Gold);
       }
+    // Each bulb: off, lit, then a flash with a little cross of light, in a chase.
     for (int i = 0; i < 14; ++i) {
       int phase = (i * 3 + f) % 8;
+      int x = lights[i][0], y = lights[i][1];
       uint8_t col = phase < 4 ? bright[(i + f / 2) % 5] : dim[(i + f / 2) % 5];
-      Plot(c, lights[i][0], lights[i][1], col);
+      if (phase >= 6) col = Col::Green[0];
+      Plot(c, x, y, col);
       if (phase == 0) {
-        Plot(c, lights[i][0] - 1, lights[i][1], Col::Light[1]);
-        Plot(c, lights[i][0] + 1, lights[i][1], Col::Light[1]);
+        Plot(c, x, y, Col::Light[4]);
+        Plot(c, x - 1, y, Col::Light[2]);
+        Plot(c, x + 1, y, Col::Light[2]);
+        Plot(c, x, y - 1, Col::Light[2]);
+        Plot(c, x, y + 1, Col::Light[2]);
       }
     }
     // The star on top twinkles.
@@ -596,6 +602,20 @@ void DrawShutterFrames(Canvas& sheet, const Canvas& bg) {
   });
 }
 
+// A black cat would vanish into the dark red door: where the cat's new dark pixels meet
+// the door, the door's edge catches the light from the fanlight. The lamp behind the
+// door's glass (a small event of its own) keeps its rows.
+void RimAgainstDoor(Canvas& c, const Canvas& bg, const SceneAnim& a, const SceneAnim& glass) {
+  Canvas drawn = c;
+  auto isCat = [&](int x, int y) { return Peek(drawn, x, y) == Col::Ink && Peek(bg, x, y) != Col::Ink; };
+  for (int y = std::max(a.Y + 1, glass.Y + glass.Height); y < a.Y + a.Height - 1; ++y)
+    for (int x = a.X + 1; x < a.X + a.Width - 1; ++x) {
+      uint8_t v = Peek(drawn, x, y);
+      if (v != Col::Red[0] && v != Col::Red[1] && v != Col::Red[2]) continue;
+      if (isCat(x - 1, y) || isCat(x + 1, y) || isCat(x, y - 1) || isCat(x, y + 1)) Plot(c, x, y, Col::Red[3]);
+    }
+}
+
 // The cat comes out of its flap, sits on the step, washes, and goes back in.
 void DrawCatFrames(Canvas& sheet, const Canvas& bg) {
   enum Pose { None, FlapOpen, Head, Half, Sit, SitTail, Blink, LookL, LookR, Paw, Turn, InHalf, TailOnly, FlapSwing };
@@ -669,6 +689,7 @@ void DrawCatFrames(Canvas& sheet, const Canvas& bg) {
       FillRect(c, 184, 108, 185, 109, fur);
       Plot(c, 186, 107, fur);
     }
+    RimAgainstDoor(c, bg, FindSceneAnim("ChanceD"), FindSceneAnim("EventAnim2"));
   });
 }
 
