@@ -12,8 +12,6 @@
 namespace {
 
 uint64_t Clock = 0;
-std::vector<ScriptedKey> Keys;
-size_t NextKey = 0;
 FILE* Wav = nullptr;
 uint64_t WavFrames = 0;
 uint64_t RenderedFrames = 0;   // sound frames made since start
@@ -44,20 +42,11 @@ void WriteWavHeader(FILE* file, uint64_t frames) {
   std::fwrite(header, 1, sizeof header, file);
 }
 
-void PushDueKeys(uint32_t frame) {
-  while (NextKey < Keys.size() && Keys[NextKey].Frame <= frame) {
-    BiosKeyboardPush(Keys[NextKey].Character, Keys[NextKey].ScanCode);
-    ++NextKey;
-  }
-}
-
 void HeadlessStop();
 
 bool HeadlessStart(const HostOptions& options) {
   HeadlessStop();
   Clock = 0;
-  Keys = options.Keys;
-  NextKey = 0;
   RenderedFrames = 0;
   WavFrames = 0;
   if (!options.WavFile.empty()) {
@@ -68,7 +57,7 @@ bool HeadlessStart(const HostOptions& options) {
     }
     WriteWavHeader(Wav, 0);
   }
-  PushDueKeys(0);
+  ScriptedKeysStart(options.Keys);
   return true;
 }
 
@@ -92,7 +81,7 @@ void HeadlessPumpEvents() { HostHaltOnSignal(); }
 void HeadlessPresent(const uint8_t*, const uint8_t*) {}
 
 void HeadlessRetraceEnded(uint32_t count) {
-  PushDueKeys(count);
+  ScriptedKeysDue(count);
   // 48,000 / 70 frames a retrace, the fraction carried from one retrace to the next.
   uint64_t due = static_cast<uint64_t>(count) * PlayerSampleRate / RetracesPerSecond;
   if (due <= RenderedFrames) return;
@@ -119,7 +108,7 @@ const BackEnd HeadlessBackEnd = {HeadlessStart,       HeadlessStop,    HeadlessN
 
 bool HostKeysMayArrive() {
   if (&ActiveBackEnd() != &HeadlessBackEnd) return true;
-  return NextKey < Keys.size();
+  return ScriptedKeysLeft();
 }
 
 void HeadlessClockSet(uint64_t nanoseconds) { Clock = nanoseconds; }

@@ -60,6 +60,12 @@ const BackEnd& ActiveBackEnd();
 // Handles --help, --version and usage errors itself (exit 0 / exit 2).
 void HostStartup(int argc, char** argv);
 
+// The keys of --keys (sorted by frame), for both back ends: Start pushes those of
+// frame 0, ScriptedKeysDue those whose retrace wait has returned.
+void ScriptedKeysStart(const std::vector<ScriptedKey>& keys);
+void ScriptedKeysDue(uint32_t frame);
+bool ScriptedKeysLeft();
+
 // SIGINT, SIGTERM and SIGHUP only note that the process should end; the back ends
 // call HostHaltOnSignal where they pump or sleep, and the end then goes through Halt
 // with code 128 + the signal's number. A second such signal ends the process at once.

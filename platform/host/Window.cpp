@@ -254,6 +254,7 @@ bool WindowStart(const HostOptions& options) {
   FrameForget(Shown);
   FramesDrawn = 0;
   SDL_ShowWindow(Window);
+  ScriptedKeysStart(options.Keys);
   return !options.NoSoundCard && OpenAudio();
 }
 
@@ -351,7 +352,7 @@ void WindowPresent(const uint8_t* screen, const uint8_t* dac) {
   if (FrameRowsChanged(Shown, screen, dac, RowChanged)) Draw(false);
 }
 
-void WindowRetraceEnded(uint32_t) {}
+void WindowRetraceEnded(uint32_t count) { ScriptedKeysDue(count); }
 
 }  // namespace
 

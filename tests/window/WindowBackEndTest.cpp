@@ -268,6 +268,27 @@ TEST_F(WindowBackEndTest, KeysReachTheBiosBuffer) {
   EXPECT_FALSE(BiosKeystrokeWaiting());
 }
 
+TEST_F(WindowBackEndTest, ScriptedKeysArriveAsTheirRetraceWaitsReturn) {
+  HostOptions scripted;
+  scripted.Keys = {{0, 'q', 0x10}, {3, 0, ScanCode::F1}, {3, 'w', 0x11}, {5, ' ', ScanCode::Space}};
+  ASSERT_TRUE(WindowBackEnd.Start(scripted));
+  // Frame 0: before the program runs.
+  ASSERT_TRUE(BiosKeystrokeWaiting());
+  EXPECT_EQ(DosReadCharacter(), 'q');
+  EXPECT_FALSE(BiosKeystrokeWaiting());
+  WindowBackEnd.RetraceEnded(2);
+  EXPECT_FALSE(BiosKeystrokeWaiting());
+  WindowBackEnd.RetraceEnded(3);
+  EXPECT_EQ(DosReadCharacter(), 0);
+  EXPECT_EQ(DosReadCharacter(), ScanCode::F1);
+  EXPECT_EQ(DosReadCharacter(), 'w');
+  EXPECT_FALSE(BiosKeystrokeWaiting());
+  WindowBackEnd.RetraceEnded(4);
+  EXPECT_FALSE(BiosKeystrokeWaiting());
+  WindowBackEnd.RetraceEnded(5);
+  EXPECT_EQ(DosReadCharacter(), ' ');
+}
+
 TEST_F(WindowBackEndTest, AltEnterTogglesFullScreenAndTypesNothing) {
   ASSERT_TRUE(WindowBackEnd.Start(Plain));
   WindowBackEnd.PumpEvents();
