@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <string>
 #include <vector>
 
@@ -263,7 +262,7 @@ uint16_t DosSeek(uint16_t handle, uint8_t method, uint16_t high, uint16_t low, u
   OpenHandle* slot = Lookup(handle);
   if (slot == nullptr) return HandleInvalid;
   if (method > 2) return FunctionInvalid;
-  auto distance = static_cast<int32_t>((static_cast<uint32_t>(high) << 16) | low);
+  const uint32_t distance = (static_cast<uint32_t>(high) << 16) | low;
   off_t from = 0;
   if (method == 1) from = lseek(slot->Descriptor, 0, SEEK_CUR);
   if (method == 2) {
@@ -272,10 +271,9 @@ uint16_t DosSeek(uint16_t handle, uint8_t method, uint16_t high, uint16_t low, u
     from = info.st_size;
   }
   if (from < 0) return DosCode(errno);
-  // Positions are 32-bit on DOS; a move before the start or past 4 GiB leaves the
-  // position where it was.
-  long long target = static_cast<long long>(from) + distance;
-  if (target < 0 || target > static_cast<long long>(UINT32_MAX)) return FunctionInvalid;
+  // The file pointer is a 32-bit register: a move wraps around it. A move before the
+  // start thus lands far past the end, where a read finds nothing, as on DOS.
+  const uint32_t target = static_cast<uint32_t>(static_cast<uint64_t>(from) + distance);
   off_t reached = lseek(slot->Descriptor, static_cast<off_t>(target), SEEK_SET);
   if (reached < 0) return DosCode(errno);
   position = static_cast<uint32_t>(reached);

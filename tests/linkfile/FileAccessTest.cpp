@@ -209,11 +209,19 @@ TEST_F(FileAccess, SeeksMoveAndReportNothing) {
   EXPECT_EQ(byte, Counting(100)[48]);
   SeekFileRelative(handle, 10);
   EXPECT_EQ(PositionOf(handle), 59u);
-  // A move before the start fails unnoticed and leaves the position.
+  // The position is 32 bits wide and wraps: before the start is far past the end,
+  // where a read gets nothing and reports nothing.
   SeekFileRelative(handle, -1000);
+  EXPECT_EQ(PositionOf(handle), static_cast<uint32_t>(59 - 1000));
+  byte = 0x77;
+  EXPECT_EQ(ReadFile(handle, &byte, 1), 0);
+  EXPECT_EQ(byte, 0x77);
+  SeekFileRelative(handle, 1000);   // and wraps back
   EXPECT_EQ(PositionOf(handle), 59u);
   SeekFile(handle, -5);
-  EXPECT_EQ(PositionOf(handle), 59u);
+  EXPECT_EQ(PositionOf(handle), 0xFFFFFFFBu);
+  EXPECT_EQ(ReadFile(handle, &byte, 1), 0);
+  EXPECT_EQ(byte, 0x77);
   // Past the end is no error; a read there gets nothing.
   SeekFile(handle, 500);
   EXPECT_EQ(PositionOf(handle), 500u);

@@ -186,15 +186,79 @@ TEST_F(LinkFile, DirectoriesThatLieReadOnlyWhatIsThere) {
   EXPECT_EQ(DatafileOffset(lying, "A"), 1000000);
   EXPECT_EQ(DatafileSize(lying, "B"), 70000);
   uint16_t handle = NoHandle;
-  EXPECT_EQ(OpenDatafile(handle, lying, "A"), 0);   // the seek fails unnoticed
+  EXPECT_EQ(OpenDatafile(handle, lying, "A"), 0);   // before the start: reads nothing
   uint8_t byte = 0xAB;
-  ReadFile(handle, &byte, 1);
+  EXPECT_EQ(ReadFile(handle, &byte, 1), 0);
+  EXPECT_EQ(byte, 0xAB);
   CloseFile(handle);
   EXPECT_EQ(OpenDatafile(handle, lying, "B"), 0);   // past the end: reads nothing
   byte = 0xAB;
   EXPECT_EQ(ReadFile(handle, &byte, 1), 0);
   EXPECT_EQ(byte, 0xAB);
   CloseFile(handle);
+}
+
+// Positions that fall before the start of the file hold no bytes: what an entry
+// operation reads there is 0, not whatever the file begins with.
+TEST_F(LinkFile, PositionsBeforeTheStartReadAsZero) {
+  struct Case {
+    const char* What;
+    std::vector<uint8_t> Bytes;
+    uint16_t Count;
+    uint16_t Entries;   // how many entries lie wholly before the start
+  };
+  const std::vector<Case> cases = {
+      {"one byte", {'A'}, 0, 2},
+      {"a count beyond the file", RawLinkFileBytes(TextBytes("ABCDEFGHIJKLMNOP"), {}, 60000), 60000, 2},
+      {"one entry and no room for it", RawLinkFileBytes({}, {}, 1), 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::string link = Write("ZERO.DAT", c.Bytes);
+    EXPECT_EQ(LinkEntryCount(link), c.Count);
+    for (uint16_t entry = 1; entry <= c.Entries; ++entry) {
+      EXPECT_EQ(LinkEntryName(link, entry), "") << entry;
+      EXPECT_EQ(LinkEntryOffset(link, entry), 0) << entry;
+      EXPECT_EQ(LinkEntrySize(link, entry), 0) << entry;
+    }
+  }
+}
+
+// 20 x N is a 16-bit product: a count of 3277 puts the directory 4 bytes before the
+// count, not 65,540.
+TEST_F(LinkFile, TheDirectoryArithmeticIs16Bit) {
+  std::vector<uint8_t> bytes = Filled(70000, 1);
+  const std::vector<uint8_t> tail = TextBytes("WXYZ");
+  bytes.insert(bytes.end(), tail.begin(), tail.end());
+  bytes.push_back(3277 & 0xFF);
+  bytes.push_back(3277 >> 8);
+  std::string link = Write("WRAP.DAT", bytes);
+  ASSERT_EQ(LinkEntryCount(link), 3277);
+  EXPECT_EQ(LinkEntryName(link, 1), "WXYZ\xCD\x0C");   // the rest of the field lies past the end
+  // Entry 3278 is 20 x 3277 = 65,540 bytes on, which wraps to 4: the count itself.
+  EXPECT_EQ(LinkEntryName(link, 3278), "\xCD\x0C");
+}
+
+TEST_F(LinkFile, NameFieldsEndAtTheirFirstZero) {
+  const std::vector<uint8_t> body = Filled(64, 1);
+  const int32_t length = 64 + 3 * 20 + 2;
+  std::string link = Write("Z.DAT", RawLinkFileBytes(body, {{std::string("\0HIDDEN.TXT", 11), length - 20, 4},
+                                                            {std::string("AB\0CD", 5), length - 24, 6},
+                                                            {"ABCDEFGH.TXT", length - 30, 8}}, 3));
+  EXPECT_EQ(LinkEntryName(link, 1), "");
+  EXPECT_EQ(LinkEntryName(link, 2), "AB");
+  EXPECT_EQ(LinkEntryName(link, 3), "ABCDEFGH.TXT");   // the offset's bytes follow it
+  EXPECT_EQ(DatafileSize(link, ""), 4);
+  EXPECT_EQ(DatafileSize(link, "ab"), 6);
+  EXPECT_EQ(DatafileSize(link, "abcdefgh.txt"), 8);
+  EXPECT_EQ(OpenAndRead(link, "ABCDEFGH.TXT", 8).Bytes, std::vector<uint8_t>(body.begin() + 30, body.begin() + 38));
+  // Only what lies before the first zero is the name; a longer wanted name never
+  // matches, even when the field holds its start.
+  for (const std::string& name : {std::string("ABCDEFGH.TXTX"), std::string("HIDDEN.TXT"), std::string("AB\0CD", 5)}) {
+    ChildResult result = RunInChild([&] { DatafileSize(link, name); });
+    EXPECT_EQ(result.ExitCode, 1) << name;
+    EXPECT_EQ(result.Output.rfind("Datafile ", 0), 0u) << name;
+  }
 }
 
 TEST_F(LinkFile, UnreadableEntriesReadAsZero) {
