@@ -113,11 +113,27 @@ uint32_t Little32(const uint8_t* p) {
 
 constexpr size_t NoLimit = SIZE_MAX;
 
+// A directory entry's name as a packer stores it: one or more printable characters
+// without lower case, then zeros to the end of the field. Sample data seldom looks
+// like that, so a plain module's last bytes are not taken for a directory.
+bool PackedName(const uint8_t* field) {
+  size_t length = 0;
+  while (length < 12 && field[length] != 0) {
+    uint8_t c = field[length++];
+    if (c < 0x20 || c > 0x7E || (c >= 'a' && c <= 'z')) return false;
+  }
+  if (length == 0) return false;
+  while (length < 12)
+    if (field[length++] != 0) return false;
+  return true;
+}
+
 // The bytes a module may take at the start of this file. A link file keeps its
 // datafiles behind the module and its directory at the end; when the file ends in a
 // directory that holds together, the module must end where the first datafile begins,
 // or it was cut off and the datafiles would be read as its patterns and samples. Only
-// the directory is looked at, never a datafile. A plain module file: no limit.
+// the directory is looked at, never a datafile. A plain module file: no limit. An
+// empty datafile takes no room, wherever its entry points.
 size_t ModuleRoom(uint16_t handle) {
   uint32_t length = 0;
   if (DosSeek(handle, 2, 0, 0, length) != 0 || length < 2 + 20) return NoLimit;
@@ -132,12 +148,15 @@ size_t ModuleRoom(uint16_t handle) {
   size_t room = directoryStart;
   for (size_t i = 0; i < count; i++) {
     const uint8_t* entry = &directory[20 * i];
-    if (entry[0] < 0x20) return NoLimit;   // names are texts, upper case
+    if (!PackedName(entry)) return NoLimit;
     uint32_t offset = Little32(entry + 12);
     uint32_t size = Little32(entry + 16);
-    if (offset == 0 || offset > length || size > 0x7FFFFFFFu) return NoLimit;
+    if (size == 0) continue;
+    if (offset > length || size > 0x7FFFFFFFu) return NoLimit;
     size_t start = length - offset;
     if (start + size > directoryStart) return NoLimit;
+    // A datafile inside the header belongs to no link file around a module.
+    if (start < HeaderBytes) return NoLimit;
     room = std::min(room, start);
   }
   return room;

@@ -285,6 +285,49 @@ TEST_F(PlayerTest, ModuleCutOffInALinkFileIsDamaged) {
   }
 }
 
+// The last bytes of a plain module that only look like a link file's directory, and
+// link files whose directory holds entries that take no room: the module plays whole.
+TEST_F(PlayerTest, ModulesThatMerelyEndLikeADirectoryPlay) {
+  auto entry = [](const std::string& name, uint32_t offset, uint32_t size) {
+    std::vector<uint8_t> bytes(20, 0);
+    std::copy(name.begin(), name.end(), bytes.begin());
+    for (int i = 0; i < 4; i++) {
+      bytes[12 + static_cast<size_t>(i)] = static_cast<uint8_t>(offset >> (8 * i));
+      bytes[16 + static_cast<size_t>(i)] = static_cast<uint8_t>(size >> (8 * i));
+    }
+    bytes.push_back(1);
+    bytes.push_back(0);
+    return bytes;
+  };
+  struct Case {
+    const char* What;
+    std::vector<uint8_t> Tail;   // written over the module's last bytes
+  };
+  const Case cases[] = {
+      {"a name of sample bytes", entry("\xFF\xFE", 64, 1)},
+      {"a lower-case name", entry("song", 64, 1)},
+      {"a name with bytes after its zero", entry(std::string("AB\0\x01", 4), 64, 1)},
+      {"a datafile inside the header", entry("A.TXT", static_cast<uint32_t>(LayoutOf(SmallModule()).Total), 4)},
+  };
+  std::vector<uint8_t> plain = WriteModule(SmallModule());
+  ASSERT_EQ(PlayBytes(plain), PlayerOk);
+  const size_t used = PlayerPoolBytesUsed();
+  StopPlayer();
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes = plain;
+    std::copy(c.Tail.begin(), c.Tail.end(), bytes.end() - static_cast<std::ptrdiff_t>(c.Tail.size()));
+    EXPECT_EQ(PlayBytes(bytes), PlayerOk) << c.What;
+    EXPECT_EQ(PlayerPoolBytesUsed(), used) << c.What;
+    StopPlayer();
+  }
+  // An empty datafile may point anywhere, even at the module's first byte.
+  std::vector<uint8_t> linked = RawLinkFileBytes(plain, {{"EMPTY.TXT", 0, 0}, {"START.TXT", 0, 0}}, 2);
+  const auto length = static_cast<int32_t>(linked.size());
+  linked = RawLinkFileBytes(plain, {{"EMPTY.TXT", 0, 0}, {"START.TXT", length, 0}}, 2);
+  EXPECT_EQ(PlayBytes(linked, "EMPTIES.DAT"), PlayerOk);
+  EXPECT_EQ(PlayerPoolBytesUsed(), used);
+}
+
 // Patterns named only behind the song length are read too, and the library finds the
 // samples where we do: the song sounds as it does without the unused pattern.
 TEST_F(PlayerTest, UnusedPatternsLeaveTheSamplesInPlace) {
