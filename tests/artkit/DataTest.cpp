@@ -234,6 +234,11 @@ TEST_F(Data, ScrollTextsShowOnlyWhatTheFontDrawsAndFitTheHeap) {
     EXPECT_LE(text.size(), 6000u);
     total += text.size();
     EXPECT_EQ(text[0], ' ') << "byte 0 is never shown";
+    // The last words leave the band (288 pixels between the caps, 18 characters)
+    // before the first come round again.
+    size_t gap = 0;
+    while (gap < text.size() && text[text.size() - 1 - gap] == ' ') ++gap;
+    EXPECT_GE(gap, 18u) << "the text runs straight into its own start";
     for (size_t i = 0; i < text.size(); ++i) {
       uint8_t c = text[i];
       ASSERT_TRUE(c >= 32 && c <= 90 && c != ';' && c != '<')
