@@ -178,6 +178,8 @@ TEST_P(BuiltModules, LoopBackToTheStartWithoutAGapOrAClick) {
 INSTANTIATE_TEST_SUITE_P(Songs, BuiltModules, ::testing::Values(Intro, Main),
                          [](const auto& songInfo) { return std::string(songInfo.param.File).substr(0, 4); });
 
+// As the files play in any player, at full volume (the show's own levels are checked
+// through our player in OurPlayerTest).
 TEST(BuiltModuleLevels, SitWithinThreeDecibelsOfEachOther) {
   double intro = Rms(WholeSong(Intro)), main = Rms(WholeSong(Main));
   ASSERT_GT(intro, 0);
@@ -185,20 +187,37 @@ TEST(BuiltModuleLevels, SitWithinThreeDecibelsOfEachOther) {
   EXPECT_LT(std::fabs(20 * std::log10(intro / main)), 3.0) << "intro " << intro << " main " << main;
 }
 
+// The RMS level of one channel of a whole pass, the other three muted.
+double SoloLevel(const Song& song, int channel) {
+  Loaded l = Load(song.File, 0);
+  if (!l.Ext) return 0;
+  openmpt_module_ext_interface_interactive interactive{};
+  double level = 0;
+  if (openmpt_module_ext_get_interface(l.Ext, LIBOPENMPT_EXT_C_INTERFACE_INTERACTIVE, &interactive,
+                                       sizeof(interactive))) {
+    for (int other = 0; other < 4; ++other)
+      interactive.set_channel_mute_status(l.Ext, other, other != channel);
+    level = Rms(Render(l.Module, 600));
+  }
+  Free(l);
+  return level;
+}
+
 TEST(BuiltModuleChannels, AllFourChannelsOfTheMainModuleSound) {
   double whole = Rms(WholeSong(Main));
-  for (int channel = 0; channel < 4; ++channel) {
-    Loaded l = Load(Main.File, 0);
-    ASSERT_NE(l.Ext, nullptr);
-    auto* interactive = static_cast<openmpt_module_ext_interface_interactive*>(std::calloc(1, sizeof(openmpt_module_ext_interface_interactive)));
-    ASSERT_TRUE(openmpt_module_ext_get_interface(l.Ext, LIBOPENMPT_EXT_C_INTERFACE_INTERACTIVE, interactive,
-                                                 sizeof(*interactive)));
-    for (int other = 0; other < 4; ++other)
-      interactive->set_channel_mute_status(l.Ext, other, other != channel);
-    double alone = Rms(Render(l.Module, 600));
-    std::free(interactive);
-    Free(l);
-    EXPECT_GT(alone, whole * 0.1) << "channel " << channel + 1;
+  for (int channel = 0; channel < 4; ++channel)
+    EXPECT_GT(SoloLevel(Main, channel), whole * 0.1) << "channel " << channel + 1;
+}
+
+// The tune stays on top: channel 1 sounds louder than the harmony (channel 3) and than
+// the drums or the glockenspiel (channel 4). The bass is left out: its low notes weigh
+// more in an RMS level than they do to the ear.
+TEST(BuiltModuleChannels, TheMelodyIsNotBuried) {
+  for (const Song& song : {Intro, Main}) {
+    double melody = SoloLevel(song, 0);
+    ASSERT_GT(melody, 0) << song.File;
+    for (int channel : {2, 3})
+      EXPECT_GT(melody, SoloLevel(song, channel) * 1.12) << song.File << " channel " << channel + 1;
   }
 }
 
