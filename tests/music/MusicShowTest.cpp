@@ -215,14 +215,6 @@ TEST_F(MusicShowTest, SoundFollowsTheVolumeCallsAndStopsWithTheScenes) {
   EXPECT_EQ(trace[finalStop - 1].Event, "stop");
 }
 
-// A short song: a note, silenced at row 8, the song ends after 17 rows (2.04 s).
-ModuleDescription ShortSong() {
-  ModuleDescription module = SmallModule();
-  module.Notes = {{0, 0, 0, 1, PeriodC3, 0, 0}, {0, 8, 0, 0, 0, 0xC, 0}, {0, 15, 1, 0, 0, 0xD, 0},
-                  {1, 0, 1, 0, 0, 0xD, 0}};
-  return module;
-}
-
 TEST_F(MusicShowTest, IntroMusicLoopsPastTheSongsEnd) {
   Install(WriteModule(ShortSong()), WriteModule(SmallModule()));
   ProgramResult run = Run("560,1700");

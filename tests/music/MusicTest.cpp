@@ -38,17 +38,7 @@ class MusicTest : public ::testing::Test {
   // The trace so far, without the retrace counts.
   std::vector<std::string> TraceLines() {
     TraceClose();
-    std::vector<std::string> lines;
-    std::string text = ReadText(TracePath);
-    size_t start = 0;
-    while (start < text.size()) {
-      size_t end = text.find('\n', start);
-      if (end == std::string::npos) end = text.size();
-      std::string line = text.substr(start, end - start);
-      size_t space = line.find(' ');
-      lines.push_back(space == std::string::npos ? line : line.substr(space + 1));
-      start = end + 1;
-    }
+    std::vector<std::string> lines = TraceEvents(TracePath);
     return lines;
   }
   bool Audible() {

@@ -85,17 +85,7 @@ class PlayerTest : public ::testing::Test {
   // The trace lines without their retrace counts.
   std::vector<std::string> TraceLines() {
     TraceClose();
-    std::vector<std::string> lines;
-    std::string text = ReadText(TracePath);
-    size_t start = 0;
-    while (start < text.size()) {
-      size_t end = text.find('\n', start);
-      if (end == std::string::npos) end = text.size();
-      std::string line = text.substr(start, end - start);
-      size_t space = line.find(' ');
-      lines.push_back(space == std::string::npos ? line : line.substr(space + 1));
-      start = end + 1;
-    }
+    std::vector<std::string> lines = TraceEvents(TracePath);
     EXPECT_TRUE(TraceOpen((TracePath + ".more").c_str()));
     return lines;
   }
@@ -460,15 +450,6 @@ TEST_F(PlayerTest, PlayModuleStartsAtFullVolume) {
   ASSERT_EQ(PlayBytes(WriteModule(SmallModule())), PlayerOk);
   Sound sound = Render(Second / 2);
   EXPECT_GT(Rms(sound, 0, Second / 10, Second / 2), 1000);
-}
-
-// A short song: a note at the start, silenced at row 8, the pattern broken at row 15
-// into the last position, which breaks at once: 17 rows of 0.12 s, 2.04 s in all.
-ModuleDescription ShortSong() {
-  ModuleDescription module = SmallModule();
-  module.Notes = {{0, 0, 0, 1, PeriodC3, 0, 0}, {0, 8, 0, 0, 0, 0xC, 0}, {0, 15, 1, 0, 0, 0xD, 0},
-                  {1, 0, 1, 0, 0, 0xD, 0}};
-  return module;
 }
 
 TEST_F(PlayerTest, SongRepeatsFromTheStartAtItsEnd) {

@@ -37,6 +37,13 @@ ModuleDescription SmallModule() {
   return module;
 }
 
+ModuleDescription ShortSong() {
+  ModuleDescription module = SmallModule();
+  module.Notes = {{0, 0, 0, 1, PeriodC3, 0, 0}, {0, 8, 0, 0, 0, 0xC, 0}, {0, 15, 1, 0, 0, 0xD, 0},
+                  {1, 0, 1, 0, 0, 0xD, 0}};
+  return module;
+}
+
 std::vector<int8_t> SynthesizeSample(const ModuleSample& sample) {
   std::vector<int8_t> data(sample.Length);
   uint32_t noise = 0x12345678u;
@@ -138,4 +145,19 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
 std::string ReadText(const std::string& path) {
   std::vector<uint8_t> bytes = ReadBytes(path);
   return std::string(bytes.begin(), bytes.end());
+}
+
+std::vector<std::string> TraceEvents(const std::string& path) {
+  std::vector<std::string> events;
+  std::string text = ReadText(path);
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    size_t space = line.find(' ');
+    events.push_back(space == std::string::npos ? line : line.substr(space + 1));
+    start = end + 1;
+  }
+  return events;
 }

@@ -60,6 +60,10 @@ struct ModuleLayout {
 // 2 x 64 rows at speed 6, tempo 125 (15.36 s).
 ModuleDescription SmallModule();
 
+// A short song: a note at the start, silenced at row 8, the pattern broken at row 15
+// into the last position, which breaks at once: 17 rows of 0.12 s, 2.04 s in all.
+ModuleDescription ShortSong();
+
 ModuleLayout LayoutOf(const ModuleDescription& module);
 std::vector<uint8_t> WriteModule(const ModuleDescription& module);
 
@@ -75,3 +79,5 @@ bool WriteBytes(const std::string& directory, const std::string& name, const std
 // The whole file, or an empty vector when it cannot be read.
 std::vector<uint8_t> ReadBytes(const std::string& path);
 std::string ReadText(const std::string& path);
+// The events of a trace file, one a line, each without its retrace count.
+std::vector<std::string> TraceEvents(const std::string& path);
