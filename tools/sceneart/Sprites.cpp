@@ -514,11 +514,12 @@ void DrawWindowFrames(Canvas& sheet, const Canvas& bg) {
   });
   // A lamp carried past behind the door's glass.
   DrawOpaque(sheet, bg, "EventAnim2", [](Canvas& c, int f) {
+    // The flame crosses the little pane from left to right, lighting it as it goes.
     if (f == 3) return;
-    FillRect(c, 182, 99, 184, 101, f == 1 ? Col::Light[4] : Col::Light[3]);
-    if (f == 0) Plot(c, 182, 101, Col::Light[4]);
-    if (f == 2) FillRect(c, 184, 99, 184, 101, Col::Light[1]);
-    if (f == 1) Plot(c, 183, 100, Col::Snow[5]);
+    int flame = 182 + f;
+    FillRect(c, 182, 99, 184, 101, Col::Light[f == 1 ? 3 : 2]);
+    FillRect(c, flame, 99, flame, 101, Col::Light[4]);
+    Plot(c, flame, 100, Col::Snow[5]);
   });
   // Candlelight flares behind the shutters' hearts.
   DrawOpaque(sheet, bg, "EventAnim3", [](Canvas& c, int f) {
