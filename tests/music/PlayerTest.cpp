@@ -406,14 +406,15 @@ TEST_F(PlayerTest, ChannelVolumeScalesTheSoundByVolumeOver256) {
   ASSERT_GT(fullRms, 1000);
   StopPlayer();
   // The library keeps 64 steps of channel volume, so a count v sounds as floor(v/4)/64
-  // of a note's full level; 255 (63/64) is the reference.
-  for (int volume : {0, 4, 64, 128, 150, 200, 254, 255}) {
+  // of a note's full level; 255 (63/64) is the reference. 7 and 131 show the rounding
+  // down.
+  for (int volume : {0, 4, 7, 64, 128, 131, 150, 200, 254, 255}) {
     ASSERT_EQ(PlayBytes(WriteModule(SmallModule())), PlayerOk);
     SetMusicVolume(static_cast<uint16_t>(volume), 255, 255, 255);
     Sound sound = Render(Second);
     double ratio = Rms(sound, 0, Second / 5, Second) / fullRms;
     EXPECT_NEAR(ratio, volume / 255.0, 1.0 / 64) << "volume " << volume;
-    EXPECT_NEAR(ratio, (volume / 4) / 63.0, 0.01) << "volume " << volume;
+    EXPECT_NEAR(ratio, (volume / 4) / 63.0, 0.002) << "volume " << volume;
     StopPlayer();
   }
 }
