@@ -2,6 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+
+#include "linkfile/LinkFile.h"
+#include "platform/DosFiles.h"
+#include "platform/Pc.h"
+#include "support/LinkFixture.h"
 
 std::string BuiltTool(const std::string& name) { return std::string(XMAS_BUILD_DIR) + "/" + name; }
 std::string BuiltData(const std::string& name) {
@@ -31,4 +37,19 @@ std::vector<uint8_t> ConvertToRgb(const std::string& path) {
   }
   if (pclose(pipe) != 0) out.clear();
   return out;
+}
+
+void PlainFilesTest::SetUp() {
+  Dir = MakeTempDirectory(Tag);
+  DosSetDataDirectory(Dir);
+  LinkFileName.clear();
+  HeapReset();
+}
+
+void PlainFilesTest::TearDown() {
+  DosCloseAll();
+  DosSetDataDirectory("");
+  HeapReset();
+  std::error_code ignored;
+  std::filesystem::remove_all(Dir, ignored);
 }

@@ -2,6 +2,8 @@
 // running ImageMagick when it is there.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,3 +17,14 @@ bool HaveConvert();
 std::vector<uint8_t> ConvertToRgb(const std::string& path);
 // Runs a shell command and gives back its exit code.
 int Shell(const std::string& command);
+
+// A test whose datafiles are plain files in a fresh directory of its own, with an empty
+// heap; the directory goes when the test ends.
+class PlainFilesTest : public ::testing::Test {
+ protected:
+  explicit PlainFilesTest(const char* tag) : Tag(tag) {}
+  void SetUp() override;
+  void TearDown() override;
+  const char* Tag;
+  std::string Dir;
+};

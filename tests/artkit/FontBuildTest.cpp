@@ -17,26 +17,13 @@
 
 namespace {
 
-class FontBuild : public ::testing::Test {
+class FontBuild : public PlainFilesTest {
  protected:
-  void SetUp() override {
-    Dir = MakeTempDirectory("artkit-font");
-    DosSetDataDirectory(Dir);
-    LinkFileName.clear();
-    HeapReset();
-  }
-  void TearDown() override {
-    DosCloseAll();
-    DosSetDataDirectory("");
-    HeapReset();
-    std::error_code ignored;
-    std::filesystem::remove_all(Dir, ignored);
-  }
+  FontBuild() : PlainFilesTest("artkit-font") {}
   ProgramResult Build(const std::string& source) {
     WriteFileBytes(Dir + "/font.txt", std::vector<uint8_t>(source.begin(), source.end()));
     return RunProgram(BuiltTool("fontbuild"), {Dir + "/font.txt", Dir + "/OUT.ZGF"});
   }
-  std::string Dir;
 };
 
 int HexValue(char c) {

@@ -100,22 +100,9 @@ std::vector<uint8_t> StandardDecode(const std::vector<uint8_t>& file, bool& rows
   return out;
 }
 
-class PcxWrite : public ::testing::Test {
+class PcxWrite : public PlainFilesTest {
  protected:
-  void SetUp() override {
-    Dir = MakeTempDirectory("artkit-pcx");
-    DosSetDataDirectory(Dir);
-    LinkFileName.clear();
-    HeapReset();
-  }
-  void TearDown() override {
-    DosCloseAll();
-    DosSetDataDirectory("");
-    HeapReset();
-    std::error_code ignored;
-    std::filesystem::remove_all(Dir, ignored);
-  }
-  std::string Dir;
+  PcxWrite() : PlainFilesTest("artkit-pcx") {}
 };
 
 TEST_F(PcxWrite, EveryPatternReadsBackThroughOurLoaderAndAPlainReader) {
