@@ -301,6 +301,55 @@ TEST(ComposerRecipes, APluckSoundsItsPitch) {
   EXPECT_NEAR(rate / best, 220.0, 220.0 * 0.03);
 }
 
+struct PitchCase {
+  const char* Name;
+  const char* Recipe;
+  double Hz;
+  uint16_t Period;  // the note the sample is made for: C-2 unless the recipe says rate=
+};
+
+void PrintTo(const PitchCase& c, std::ostream* out) { *out << c.Name; }
+
+class ComposerPitch : public ::testing::TestWithParam<PitchCase> {};
+
+// A melodic sample played at its note sounds its hz: the strongest frequency in its body
+// (a Hann-windowed spectrum scanned in steps of a quarter of a percent) is hz itself.
+TEST_P(ComposerPitch, TheStrongestFrequencyIsTheOneAskedFor) {
+  const PitchCase& c = GetParam();
+  ComposeResult r = Compose(std::string("hz") + c.Name,
+                            OnePatternScore(std::string("instrument 01 s ") + c.Recipe + "\n", {Row("C-2 01")}));
+  ASSERT_EQ(r.ExitCode, 0) << r.Errors;
+  ModFile mod = ReadModFile(r.Module);
+  ASSERT_TRUE(mod.Valid) << mod.Error;
+  const auto& d = mod.Samples[0].Data;
+  double rate = 3546894.6 / c.Period;
+  size_t from = d.size() / 10, count = std::min<size_t>(d.size() * 8 / 10, 8000);
+  ASSERT_GT(count, 1000u);
+  double bestHz = 0, bestPower = -1;
+  for (double f = c.Hz / 1.6; f < c.Hz * 1.6; f *= 1.0025) {
+    double re = 0, im = 0;
+    for (size_t i = 0; i < count; ++i) {
+      double window = 0.5 - 0.5 * std::cos(2 * M_PI * static_cast<double>(i) / static_cast<double>(count));
+      double phase = 2 * M_PI * f * static_cast<double>(i) / rate;
+      re += window * d[from + i] * std::cos(phase);
+      im += window * d[from + i] * std::sin(phase);
+    }
+    if (re * re + im * im > bestPower) {
+      bestPower = re * re + im * im;
+      bestHz = f;
+    }
+  }
+  EXPECT_NEAR(bestHz / c.Hz, 1.0, 0.01) << bestHz << " Hz";
+}
+
+INSTANTIATE_TEST_SUITE_P(Recipes, ComposerPitch,
+                         ::testing::Values(PitchCase{"Pad", "pad hz=220", 220, 428},
+                                           PitchCase{"DetunedSaw", "pad saw=6 detune=6 hz=293.66", 293.66, 428},
+                                           PitchCase{"Bass", "bass hz=65.41 loop=0.5", 65.41, 428},
+                                           PitchCase{"Bell", "bell hz=523.25", 523.25, 428},
+                                           PitchCase{"PadMadeForA3", "pad hz=880 rate=A-3", 880, 127}),
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.Name); });
+
 TEST(ComposerRecipes, TheSameScoreGivesTheSameBytes) {
   std::string score = OnePatternScore("instrument 01 s snare seed=9\ninstrument 02 p pluck\n", {Row("C-2 01", "E-2 02")});
   ComposeResult a = Compose("sameA", score);
