@@ -3,6 +3,7 @@
 // font and the texts are what the scrollers can show; the same sources give the same bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -16,11 +17,13 @@
 #include "screen/Font.h"
 #include "screen/Pcx.h"
 #include "screen/Scroller.h"
+#include "demo/Events.h"
 #include "demo/Scenes.h"
 #include "support/ForkRun.h"
 #include "support/LinkFixture.h"
 #include "support/MachineReset.h"
 #include "support/RunProgram.h"
+#include "tools/sceneart/SceneTable.h"
 
 namespace {
 
@@ -270,6 +273,58 @@ TEST_F(Data, TheWholeMainSceneFitsTheHeapWithRoomToSpare) {
   RecordProperty("heap_free_bytes", static_cast<int>(free));
   // Room for a longer greeting or a bigger frame without a rebuild of the budget.
   EXPECT_GE(free, 4000u);
+}
+
+TEST_F(Data, TheShowCutsEachFrameWhereTheArtistDrewIt) {
+  // The sheet is drawn from the art tool's own table; the show cuts it by its own. Set
+  // the scene up from the built link file and hold every animation against the table
+  // and against the sheet's pixels at the places the table gives.
+  ChildResult r = RunInChild([] {
+    ResetMachine();
+    LinkFileName = BrimwelDat;
+    SetUpMainScene();
+    struct Named {
+      const char* Name;
+      const Animation* Anim;
+    };
+    const Named show[] = {
+        {"FrontLoop", &FrontLoop}, {"WalkerWalk", &WalkerWalk}, {"WalkerStand", &WalkerStand},
+        {"ChanceA", &ChanceA},     {"EventAnim0", &EventAnim0}, {"EventAnim1", &EventAnim1},
+        {"EventAnim2", &EventAnim2}, {"EventAnim3", &EventAnim3}, {"ChanceB", &ChanceB},
+        {"PairA1", &PairA1},       {"PairA2", &PairA2},         {"ChanceC", &ChanceC},
+        {"ChanceD", &ChanceD},     {"ChanceE", &ChanceE},       {"ChanceF", &ChanceF},
+        {"PairB1", &PairB1},       {"PairB2", &PairB2},
+    };
+    int checked = 0;
+    for (const Named& n : show) {
+      const SceneAnim& a = FindSceneAnim(n.Name);
+      const Animation& m = *n.Anim;
+      if (std::string(a.Name) != n.Name || m.X != a.X || m.Y != a.Y || m.Delay != a.Delay ||
+          m.LastFrame != a.Frames - 1 || m.Width != a.Width || m.Height != a.Height ||
+          (m.Mode == 1) != (a.Mode == 1) || (m.Once == 1) != (a.Once == 1)) {
+        std::printf("record %s\n", n.Name);
+        continue;
+      }
+      for (int f = 0; f < a.Frames; ++f) {
+        SheetSpot spot = FrameSpot(a, f);
+        for (int row = 0; row < a.Height; ++row) {
+          const uint8_t* cut = m.Frames + f * m.FrameSize + row * a.Width;
+          const uint8_t* drawn = SpriteSheet + 768 + (spot.Y + row) * 320 + spot.X;
+          if (!std::equal(cut, cut + a.Width, drawn)) {
+            std::printf("frame %s %d row %d\n", n.Name, f, row);
+            row = a.Height;
+            f = a.Frames;
+          }
+        }
+      }
+      ++checked;
+    }
+    std::printf("checked %d\n", checked);
+    std::fflush(stdout);
+  });
+  ASSERT_TRUE(r.Exited);
+  ASSERT_EQ(r.ExitCode, 99) << "the set-up ended the program: " << r.Output;
+  EXPECT_EQ(r.Output, "checked 17\n");
 }
 
 TEST_F(Data, TheSameSourcesGiveTheSameBytes) {
