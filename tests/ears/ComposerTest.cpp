@@ -200,6 +200,18 @@ TEST(ComposerLayout, NoRoomForTheTempoIsAnError) {
   EXPECT_NE(r.Errors.find(".score:2: "), std::string::npos) << r.Errors;
 }
 
+// Composes a score of one instrument made from the recipe and one note of it; when the
+// composer refuses, an invalid module whose Error holds what the composer said.
+ModFile OneInstrument(const std::string& name, const std::string& recipe) {
+  ComposeResult r = Compose(name, OnePatternScore("instrument 01 s " + recipe + "\n", {Row("C-2 01")}));
+  if (r.ExitCode != 0) {
+    ModFile refused;
+    refused.Error = "exit code " + std::to_string(r.ExitCode) + ": " + r.Errors;
+    return refused;
+  }
+  return ReadModFile(r.Module);
+}
+
 struct LoopCase {
   const char* Name;
   const char* Recipe;
@@ -210,11 +222,7 @@ class ComposerLoops : public ::testing::TestWithParam<LoopCase> {};
 // A sustained sound loops over whole periods: it starts on a zero crossing and the step
 // from the loop's end back to its start is no bigger than the steps inside it.
 TEST_P(ComposerLoops, RepeatWithoutASeam) {
-  ComposeResult r = Compose(std::string("loop") + GetParam().Name,
-                            OnePatternScore(std::string("instrument 01 s ") + GetParam().Recipe + "\n",
-                                            {Row("C-2 01")}));
-  ASSERT_EQ(r.ExitCode, 0) << r.Errors;
-  ModFile mod = ReadModFile(r.Module);
+  ModFile mod = OneInstrument(std::string("loop") + GetParam().Name, GetParam().Recipe);
   ASSERT_TRUE(mod.Valid) << mod.Error;
   const ModSample& s = mod.Samples[0];
   ASSERT_GT(s.LoopLength, 2u);
@@ -244,11 +252,7 @@ class ComposerOneShots : public ::testing::TestWithParam<LoopCase> {};
 // A sound that plays once has no loop, silent first word (the player repeats it after
 // the end) and dies away to silence.
 TEST_P(ComposerOneShots, PlayOnceAndEndInSilence) {
-  ComposeResult r = Compose(std::string("once") + GetParam().Name,
-                            OnePatternScore(std::string("instrument 01 s ") + GetParam().Recipe + "\n",
-                                            {Row("C-2 01")}));
-  ASSERT_EQ(r.ExitCode, 0) << r.Errors;
-  ModFile mod = ReadModFile(r.Module);
+  ModFile mod = OneInstrument(std::string("once") + GetParam().Name, GetParam().Recipe);
   ASSERT_TRUE(mod.Valid) << mod.Error;
   const ModSample& s = mod.Samples[0];
   EXPECT_EQ(s.LoopStart, 0u);
@@ -316,10 +320,7 @@ class ComposerPitch : public ::testing::TestWithParam<PitchCase> {};
 // (a Hann-windowed spectrum scanned in steps of a quarter of a percent) is hz itself.
 TEST_P(ComposerPitch, TheStrongestFrequencyIsTheOneAskedFor) {
   const PitchCase& c = GetParam();
-  ComposeResult r = Compose(std::string("hz") + c.Name,
-                            OnePatternScore(std::string("instrument 01 s ") + c.Recipe + "\n", {Row("C-2 01")}));
-  ASSERT_EQ(r.ExitCode, 0) << r.Errors;
-  ModFile mod = ReadModFile(r.Module);
+  ModFile mod = OneInstrument(std::string("hz") + c.Name, c.Recipe);
   ASSERT_TRUE(mod.Valid) << mod.Error;
   const auto& d = mod.Samples[0].Data;
   double rate = 3546894.6 / c.Period;
