@@ -2,6 +2,7 @@
 // what it says when it cannot.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -209,8 +210,11 @@ TEST_F(Linktool, PackRefusesAndWritesNothing) {
   Put("other/A.TXT", Noise(10, 3));
   Put("thirteen.char", Noise(10, 4));   // 13 characters
   std::filesystem::create_directory(Dir + "/folder");
+  ASSERT_EQ(mkfifo((Dir + "/pipe").c_str(), 0600), 0);
   struct Case { const char* What; std::vector<std::string> Arguments; };
   const Case cases[] = {
+      {"a pipe as input, which would never end", {"pack", "OUT.DAT", "song.mod", "pipe"}},
+      {"a pipe as module", {"pack", "OUT.DAT", "pipe", "a.txt"}},
       {"a name over 12 characters", {"pack", "OUT.DAT", "song.mod", "a.txt", "thirteen.char"}},
       {"a duplicate name", {"pack", "OUT.DAT", "song.mod", "a.txt", "other/A.TXT"}},
       {"the same file twice", {"pack", "OUT.DAT", "song.mod", "a.txt", "a.txt"}},

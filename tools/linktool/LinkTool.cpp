@@ -45,9 +45,10 @@ int Fail(const std::string& message) {
 }
 
 bool ReadHostFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+  // Only plain files: a pipe or a device could keep the packer waiting or reading for ever.
   struct stat info;
-  if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-    error = path + ": is a directory";
+  if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    error = path + (S_ISDIR(info.st_mode) ? ": is a directory" : ": is not a plain file");
     return false;
   }
   FILE* file = std::fopen(path.c_str(), "rb");
