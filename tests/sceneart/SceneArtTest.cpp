@@ -407,3 +407,35 @@ TEST(SceneArtFiles, PreviewPastesTheFramesOverTheBackground) {
     for (int x = 0; x < 200; ++x) ASSERT_EQ(At(composite, x, y), At(Drawn().Background, x, y)) << x << "," << y;
   std::filesystem::remove_all(dir);
 }
+
+TEST(SceneArtOpaque, EveryChangeIsBigEnoughToSee) {
+  // A swap between two neighbouring shades is lost at 70 frames a second. Every step
+  // from frame to frame changes some pixel by a clear step of brightness (5 of 63), and
+  // every animation has a beat in its pass that moves several pixels by a strong one.
+  const std::vector<uint8_t>& palette = Drawn().Palette;
+  for (const SceneAnim& a : SceneAnims) {
+    SCOPED_TRACE(a.Name);
+    // What the screen shows when the pass begins: a toggled pair's second member takes
+    // over from the first member's last frame.
+    std::vector<uint8_t> before = a.Mode != 1 ? Frame(a, a.Frames - 1) : Under(a);
+    if (std::string(a.Name) == "PairA2" || std::string(a.Name) == "PairB2") {
+      const SceneAnim& first = FindSceneAnim(std::string(a.Name) == "PairA2" ? "PairA1" : "PairB1");
+      before = Frame(first, first.Frames - 1);
+    }
+    int strongestBeat = 0;
+    for (int f = 0; f < a.Frames; ++f) {
+      std::vector<uint8_t> frame = Frame(a, f);
+      double strongest = 0;
+      int strong = 0;
+      for (size_t i = 0; i < frame.size(); ++i) {
+        double step = std::abs(Brightness(palette, frame[i]) - Brightness(palette, before[i]));
+        strongest = std::max(strongest, step);
+        if (step >= 15) ++strong;
+      }
+      EXPECT_GE(strongest, 5) << "frame " << f << " hardly differs from the one before";
+      strongestBeat = std::max(strongestBeat, strong);
+      before = frame;
+    }
+    EXPECT_GE(strongestBeat, 4) << "no step of the pass stands out";
+  }
+}

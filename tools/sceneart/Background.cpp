@@ -384,7 +384,10 @@ void DrawHouseTwo(Canvas& c) {
   FillRect(c, 179, 98, 187, 109, Col::Red[1]);
   FillRect(c, 179, 98, 179, 109, Col::Red[2]);
   FillRect(c, 181, 99, 185, 101, Col::Wood[3]);
-  DrawLitPane(c, 182, 99, 184, 101);
+  // The hall behind the door's glass is dark, with a glint of the moon: someone carries
+  // a lamp past it now and then.
+  FillRect(c, 182, 99, 184, 101, Col::Pane);
+  Plot(c, 182, 99, Col::Stone[1]);
   FillRect(c, 181, 103, 185, 103, Col::Red[0]);
   Plot(c, 186, 104, Col::GoldLight);
   FillRect(c, 182, 106, 184, 106, Col::Red[0]);

@@ -517,7 +517,7 @@ void DrawWindowFrames(Canvas& sheet, const Canvas& bg) {
     // The flame crosses the little pane from left to right, lighting it as it goes.
     if (f == 3) return;
     int flame = 182 + f;
-    FillRect(c, 182, 99, 184, 101, Col::Light[f == 1 ? 3 : 2]);
+    FillRect(c, 182, 99, 184, 101, Col::Light[f == 1 ? 2 : 0]);
     FillRect(c, flame, 99, flame, 101, Col::Light[4]);
     Plot(c, flame, 100, Col::Snow[5]);
   });
