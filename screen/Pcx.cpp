@@ -16,6 +16,7 @@ constexpr uint32_t PaletteTail = 768;
 // What is not run-length data: the header and the palette.
 constexpr uint32_t FrameBytes = HeaderBytes + PaletteTail;
 constexpr uint32_t SmallestDatafile = FrameBytes + 1;
+constexpr uint32_t UnsizedWorkBytes = 0xFFFF - FrameBytes;   // 64,639
 constexpr uint8_t RunMark = 192;
 
 [[noreturn]] void Fail(std::string_view why) {
@@ -66,7 +67,9 @@ void LoadPCX(Picture& picture, std::string_view name) {
   int32_t size = linked ? DatafileSize(LinkFileName, name) : FileSize(name);
   uint16_t handle = NoHandle;
   if (!linked && size < 0) {
-    // No size: say why the file would not open rather than guess one.
+    // A file with no size reads as 65,535 bytes: its work block is asked for before
+    // the open finds out why, so memory runs out first when there is too little.
+    if (HeapAlloc(UnsizedWorkBytes) == nullptr) Fail("Out of memory");
     int16_t code = OpenFile(handle, name);
     if (code != 0) Fail(ErrorText(code));
     CloseFile(handle);

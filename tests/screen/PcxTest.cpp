@@ -240,6 +240,9 @@ TEST_F(Pcx, FailedLoadsEndTheProgramWithTheirLine) {
   const std::string notFound = "Datafile MISSING.PCX not found in linkfile ";
   const std::vector<Case> cases = {
       {"", "MISSING.PCX", "Load PCX: File not found\r\n", 0},
+      // A missing file reads as 65,535 bytes: its 64,639-byte work block comes first.
+      {"", "MISSING.PCX", "Load PCX: File not found\r\n", PictureBytes + 64639 + 8192},
+      {"", "MISSING.PCX", "Load PCX: Out of memory\r\n", PictureBytes + 64639 - 4096},
       {"", "NOWHERE/MISSING.PCX", "Load PCX: Path not found\r\n", 0},
       {"", "FOLDER.PCX", "Load PCX: Access denied\r\n", 0},
       {"", "SMALL0.PCX", "Load PCX: Invalid format\r\n", 0},
