@@ -232,23 +232,26 @@ TEST_F(AnimationTest, RestoreRightAfterDrawLeavesTheScreenAsItWas) {
 }
 
 TEST_F(AnimationTest, EachFrameStaysForDelayPlusOneDraws) {
-  for (int16_t delay : {int16_t{0}, int16_t{4}}) {
-    SCOPED_TRACE(delay);
-    HeapReset();
-    Animation anim{};
-    InitAnimation(anim, Sheet(), 30, 30, delay, 3, 0, 0, 5, 5, 1, 0);
-    PaintFrames(anim, 10);
-    std::vector<int> shown;
-    for (int draw = 0; draw < 3 * (delay + 1) * 2; ++draw) {
-      DrawAnimation(anim);
-      shown.push_back(Screen[30 * ScreenWidth + 30]);
+  // Only a play-once value of exactly 1 finishes; any other value loops.
+  for (uint8_t once : {uint8_t{0}, uint8_t{2}}) {
+    for (int16_t delay : {int16_t{0}, int16_t{4}}) {
+      SCOPED_TRACE(testing::Message() << "delay " << delay << ", once " << int{once});
+      HeapReset();
+      Animation anim{};
+      InitAnimation(anim, Sheet(), 30, 30, delay, 3, 0, 0, 5, 5, 1, once);
+      PaintFrames(anim, 10);
+      std::vector<int> shown;
+      for (int draw = 0; draw < 3 * (delay + 1) * 2; ++draw) {
+        DrawAnimation(anim);
+        shown.push_back(Screen[30 * ScreenWidth + 30]);
+      }
+      std::vector<int> expected;
+      for (int pass = 0; pass < 2; ++pass) {
+        for (int f = 0; f < 3; ++f) expected.insert(expected.end(), delay + 1, 10 + f);
+      }
+      EXPECT_EQ(shown, expected);
+      EXPECT_EQ(anim.Done, 0) << "a looping animation never finishes";
     }
-    std::vector<int> expected;
-    for (int pass = 0; pass < 2; ++pass) {
-      for (int f = 0; f < 3; ++f) expected.insert(expected.end(), delay + 1, 10 + f);
-    }
-    EXPECT_EQ(shown, expected);
-    EXPECT_EQ(anim.Done, 0) << "a looping animation never finishes";
   }
 }
 

@@ -11,7 +11,9 @@
 #include "demo/ShowData.h"
 #include "linkfile/LinkFile.h"
 #include "platform/DosFiles.h"
+#include "platform/Machine.h"
 #include "platform/Pc.h"
+#include "platform/host/Host.h"
 #include "support/LinkFixture.h"
 #include "support/MachineReset.h"
 
@@ -271,6 +273,47 @@ TEST_F(MainSceneTest, FrontLoopStandsInFrontOfThePassingFigure) {
     }
   }
   EXPECT_GT(checked, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainSceneTest, FrontLoopLeavesNothingOfItsEarlierFrames) {
+  SetUpMainScene();
+  const MadePicture background = BackgroundPicture(Data);
+  // The figure stays idle, so only FrontLoop's current frame lies over the background
+  // in its rectangle; its frames' holes differ, so a missed restore leaves a trace.
+  for (int i = 0; i < 3 * (FrontLoop.Delay + 1); ++i) {
+    const int16_t shown = FrontLoop.Frame;
+    RunFrame();
+    const uint8_t* frame = FrontLoop.Frames + shown * FrontLoop.FrameSize;
+    for (int r = 0; r < FrontLoop.Height; ++r) {
+      for (int c = 0; c < FrontLoop.Width; ++c) {
+        const int offset = (FrontLoop.Y + r) * ScreenWidth + FrontLoop.X + c;
+        const uint8_t pixel = frame[r * FrontLoop.Width + c];
+        ASSERT_EQ(Screen[offset], pixel != 0 ? pixel : background.Pixels[offset])
+            << "frame " << i << ", row " << r << ", column " << c;
+      }
+    }
+  }
+}
+
+TEST_F(MainSceneTest, ColourZeroIsSetTwiceAFrameAndOneKeyIsTaken) {
+  // The key comes in frame 100, after the fade-in's 64 frames; the fade-out takes 128
+  // frames from there. A second key during the fade-out is left for later.
+  ScriptedKeysStart({{100, ' ', ScanCode::Space}, {150, ' ', ScanCode::Space}});
+  PortCountersReset();
+  MainScene();
+  ScriptedKeysStart({});
+  const uint32_t frames = 100 + 128 - 1;
+  EXPECT_EQ(RetraceCount(), frames);
+  EXPECT_TRUE(KeyPressed()) << "exactly one key is taken at the end";
+  EXPECT_EQ(BiosVideoMode(), 0x03);
+  // Every load of the colour table selects entry 0 first: the set-up's black palette,
+  // two colour-zero loads a frame, the fade-in's 64 steps and the fade-out's 128.
+  EXPECT_EQ(PortWrites(DacWriteIndexPort), 1 + 2 * frames + 64 + 128);
+  EXPECT_EQ(PortWrites(DacDataPort), 768 + 2 * 3 * frames + (64 + 128) * 80 * 3);
 }
 
 }  // namespace

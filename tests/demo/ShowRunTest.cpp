@@ -146,6 +146,7 @@ TEST_F(ShowRunTest, TheIntroWaitsForAKeyAndTheFadeIn) {
   const std::vector<IntroKeyCase> cases = {
       {"key before the picture", 63, "0,1000", FadeCalls(63, 2)},
       {"key during the fade-in", 63, "5,1000", FadeCalls(63, 2)},
+      {"a second key in the fade-in is left waiting", 63, "5,6,1000", FadeCalls(63, 2)},
       {"key in the last fade frame", 63, "128,1000", 128},
       {"key right after the fade-in", 63, "129,1000", 129},
       {"key long after", 63, "300,1000", 300},
