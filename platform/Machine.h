@@ -37,6 +37,8 @@ uint32_t PortWrites(uint16_t port);
 void PortCountersReset();
 // Tests: interrupts on, mask B8h, no request pending, vectors empty.
 void InterruptsReset();
+// Tests: another device raises interrupt line 0..7 of the 8259.
+void RaiseInterruptLine(uint8_t line);
 
 // Halt's guard: set while the process is ending.
 bool Halting();

@@ -66,6 +66,8 @@ struct SimulatedCard {
   uint8_t Irq = 5;             // the line F2h raises; lines above 7 never reach the master 8259
   uint8_t ResetAnswer = 0xAA;  // what +0Ah gives after a reset
   bool StaysBusy = false;      // +0Ch bit 7 never clears
+  uint16_t AnswerAfterPolls = 0;     // reads of +0Eh after a reset that show no byte yet
+  uint32_t IrqAfterBoundaries = 0;   // instruction boundaries from F2h to the interrupt
 };
 void SimulateCards(const SimulatedCard* cards, size_t count);   // count 0: no card
 void SimulateNoCard();

@@ -17,7 +17,9 @@ struct CardState {
   bool InReset;        // 1 written to +6, 0 not yet
   bool ByteWaiting;    // +0Eh bit 7
   uint8_t DataByte;    // what +0Ah gives
-  bool IrqRaised;      // until +0Eh is read
+  bool LineHigh;                // interrupt asserted, until +0Eh is read
+  uint16_t PollsHidden;         // +0Eh reads still to show no byte after a reset
+  uint32_t BoundariesToIrq;     // 0: no interrupt on its way
 };
 
 CardState Cards[MaxCards];
@@ -47,6 +49,22 @@ CardState* CardAt(uint16_t port, uint16_t& offset) {
 void RaiseLine(uint8_t line) {
   // Lines 8-15 sit on the slave controller, which this machine does not wire up.
   if (line < 8) PicRequest = static_cast<uint8_t>(PicRequest | (1u << line));
+}
+
+// The 8259 takes a request on the line's rising edge: a card whose last interrupt was
+// never acknowledged at +0Eh raises no new one.
+void CardRaises(CardState& card) {
+  if (card.LineHigh) return;
+  card.LineHigh = true;
+  RaiseLine(card.Card.Irq);
+}
+
+// One instruction boundary passes: an interrupt on its way may arrive at it.
+void PassBoundary() {
+  for (size_t i = 0; i < CardCount; ++i) {
+    CardState& card = Cards[i];
+    if (card.BoundariesToIrq > 0 && --card.BoundariesToIrq == 0) CardRaises(card);
+  }
 }
 
 void DeliverInterrupts() {
@@ -79,15 +97,16 @@ uint8_t CardIn(CardState& card, uint16_t offset) {
     case 0x06:
       return 0xFF;
     case 0x0A:
-      if (card.ByteWaiting) {
-        card.ByteWaiting = false;
-        return card.DataByte;
-      }
+      card.ByteWaiting = false;
       return card.DataByte;
     case 0x0C:
       return card.Card.StaysBusy ? 0xFF : 0x7F;
     case 0x0E:
-      card.IrqRaised = false;
+      card.LineHigh = false;
+      if (card.PollsHidden > 0) {
+        --card.PollsHidden;
+        return 0x7F;
+      }
       return card.ByteWaiting ? 0xFF : 0x7F;
     default:
       return 0xFF;
@@ -104,13 +123,15 @@ void CardOut(CardState& card, uint16_t offset, uint8_t value) {
         card.InReset = false;
         card.ByteWaiting = true;
         card.DataByte = card.Card.ResetAnswer;
+        card.PollsHidden = card.Card.AnswerAfterPolls;
       }
       break;
     case 0x0C:
       if (card.Card.StaysBusy) break;   // a busy DSP does not take the command
       if (value == 0xF2) {
-        card.IrqRaised = true;
-        RaiseLine(card.Card.Irq);
+        // The boundary right after this write is the first one counted.
+        card.BoundariesToIrq = card.Card.IrqAfterBoundaries;
+        if (card.BoundariesToIrq == 0) CardRaises(card);
       }
       break;
     default:
@@ -134,6 +155,7 @@ uint8_t PortIn(uint16_t port) {
   } else if (CardState* card = CardAt(port, offset)) {
     value = CardIn(*card, offset);
   }
+  PassBoundary();
   DeliverInterrupts();
   return value;
 }
@@ -154,6 +176,7 @@ void PortOut(uint16_t port, uint8_t value) {
   } else if (CardState* card = CardAt(port, offset)) {
     CardOut(*card, offset, value);
   }
+  PassBoundary();
   DeliverInterrupts();
 }
 
@@ -161,6 +184,7 @@ void DisableInterrupts() { InterruptFlag = false; }
 
 void EnableInterrupts() {
   InterruptFlag = true;
+  PassBoundary();
   DeliverInterrupts();
 }
 
@@ -169,7 +193,10 @@ bool InterruptsEnabled() { return InterruptFlag; }
 InterruptHandler GetInterruptVector(uint8_t number) { return Vectors[number]; }
 void SetInterruptVector(uint8_t number, InterruptHandler handler) { Vectors[number] = handler; }
 
-void InstructionBoundary() { DeliverInterrupts(); }
+void InstructionBoundary() {
+  PassBoundary();
+  DeliverInterrupts();
+}
 
 void SimulateCards(const SimulatedCard* cards, size_t count) {
   CardCount = 0;
@@ -182,6 +209,11 @@ void SimulateCards(const SimulatedCard* cards, size_t count) {
 }
 
 void SimulateNoCard() { CardCount = 0; }
+
+void RaiseInterruptLine(uint8_t line) {
+  RaiseLine(line);
+  DeliverInterrupts();
+}
 
 uint32_t PortReads(uint16_t port) { return ReadCounts[port]; }
 uint32_t PortWrites(uint16_t port) { return WriteCounts[port]; }

@@ -40,6 +40,23 @@ SimulatedCard Card(uint16_t base, uint8_t irq, uint8_t answer = 0xAA, bool busy 
   return card;
 }
 
+// A card whose AAh shows only after some status reads.
+SimulatedCard SlowToAnswer(uint16_t polls) {
+  SimulatedCard card = Card(0x220, 5);
+  card.AnswerAfterPolls = polls;
+  return card;
+}
+
+// A card whose interrupt arrives some instruction boundaries after F2h. The probe's
+// write of F2h is the first boundary and each poll of DetectedIrq is followed by one,
+// so the last of its 65536 polls is followed by boundary 65537; at the next one the
+// mask is back, and line 5 is masked in the BIOS's mask.
+SimulatedCard SlowToInterrupt(uint32_t boundaries) {
+  SimulatedCard card = Card(0x220, 5);
+  card.IrqAfterBoundaries = boundaries;
+  return card;
+}
+
 void PrintTo(const ProbeCase& c, std::ostream* out) { *out << c.Name; }
 
 class Probe : public ::testing::TestWithParam<ProbeCase> {
@@ -122,9 +139,16 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeCase{"Line5", {Card(0x220, 5)}, 0xB8, true, 0x220, 5},
         ProbeCase{"Line7", {Card(0x220, 7)}, 0xB8, true, 0x220, 7},
         ProbeCase{"Line10", {Card(0x220, 10)}, 0xB8, true, 0x220, 0},
+        ProbeCase{"Line2AllMaskedBefore", {Card(0x220, 2)}, 0xFF, true, 0x220, 2},
+        ProbeCase{"Line3AllMaskedBefore", {Card(0x220, 3)}, 0xFF, true, 0x220, 3},
         ProbeCase{"Line5AllMaskedBefore", {Card(0x220, 5)}, 0xFF, true, 0x220, 5},
+        ProbeCase{"Line7AllMaskedBefore", {Card(0x220, 7)}, 0xFF, true, 0x220, 7},
         ProbeCase{"Line5InterruptsOffBefore", {Card(0x220, 5)}, 0x00, false, 0x220, 5},
-        ProbeCase{"BusyDsp", {Card(0x220, 5, 0xAA, true)}, 0xB8, true, 0x220, 0}),
+        ProbeCase{"BusyDsp", {Card(0x220, 5, 0xAA, true)}, 0xB8, true, 0x220, 0},
+        ProbeCase{"AnswerOnTheHundredthPoll", {SlowToAnswer(99)}, 0xB8, true, 0x220, 5},
+        ProbeCase{"AnswerAfterTheHundredthPoll", {SlowToAnswer(100)}, 0xB8, true, 0, 0},
+        ProbeCase{"InterruptWithinThePolls", {SlowToInterrupt(65537)}, 0xB8, true, 0x220, 5},
+        ProbeCase{"InterruptAfterThePolls", {SlowToInterrupt(65538)}, 0xB8, true, 0x220, 0}),
     NameOfCase());
 
 TEST(ProbeRun, LeavesDetectedPortAloneWhenNoCardAnswers) {
@@ -152,6 +176,77 @@ TEST(ProbeRun, InterruptOnTheOpenedLineIsTakenForTheAnswer) {
   PortOut(PicMaskPort, 0x00);
   PortOut(0x22C, 0xF2);
   EXPECT_EQ(SentinelCalls, 1);
+}
+
+// Lines 0, 1, 4 and 6 keep the mask they had while the probe's lines are open: a
+// request waiting on one of them is served during the test exactly when it was open.
+struct KeptLineCase {
+  const char* Name;
+  uint8_t Line;
+  uint8_t MaskBefore;
+  bool Served;
+};
+
+uint8_t MaskWhenServed = 0;
+int ServedCount = 0;
+void RecordingHandler() {
+  ++ServedCount;
+  MaskWhenServed = PortIn(PicMaskPort);
+  PortOut(PicCommandPort, 0x20);
+}
+
+class KeptLine : public ::testing::TestWithParam<KeptLineCase> {};
+
+TEST_P(KeptLine, IsServedDuringTheTestOnlyWhenItWasOpen) {
+  const KeptLineCase& c = GetParam();
+  ResetMachine();
+  SimulatedCard card = Card(0x220, 5);
+  SimulateCards(&card, 1);
+  SetInterruptVector(static_cast<uint8_t>(0x08 + c.Line), RecordingHandler);
+  PortOut(PicMaskPort, c.MaskBefore);
+  DisableInterrupts();
+  RaiseInterruptLine(c.Line);
+  ServedCount = 0;
+  MaskWhenServed = 0;
+  DetectSoundBlaster();
+  EXPECT_EQ(DetectedIrq, 5);
+  EXPECT_EQ(ServedCount, c.Served ? 1 : 0);
+  // Served as soon as the probe enabled interrupts with the lines it opened.
+  if (c.Served) {
+    EXPECT_EQ(MaskWhenServed, c.MaskBefore & 0x53);
+  }
+  EXPECT_EQ(PortIn(PicMaskPort), c.MaskBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, KeptLine,
+                         ::testing::Values(KeptLineCase{"TimerOpen", 0, 0xB8, true},
+                                           KeptLineCase{"TimerMasked", 0, 0x01, false},
+                                           KeptLineCase{"KeyboardOpen", 1, 0xB8, true},
+                                           KeptLineCase{"KeyboardMasked", 1, 0xFE, false},
+                                           KeptLineCase{"Line4Masked", 4, 0xB8, false},
+                                           KeptLineCase{"Line4Open", 4, 0x00, true},
+                                           KeptLineCase{"Line6Open", 6, 0xB8, true},
+                                           KeptLineCase{"Line6Masked", 6, 0x40, false}),
+                         NameOfCase());
+
+TEST(ProbeRun, ACardNotAcknowledgedRaisesNoSecondInterrupt) {
+  // The 8259 sees a rising edge: the probe's handler must read +0Eh for the card to
+  // interrupt again.
+  ResetMachine();
+  SimulatedCard card = Card(0x220, 3);
+  SimulateCards(&card, 1);
+  DetectSoundBlaster();
+  ASSERT_EQ(DetectedIrq, 3);
+  SetInterruptVector(0x0B, Sentinel0B);
+  PortOut(PicMaskPort, 0x00);
+  SentinelCalls = 0;
+  PortOut(0x22C, 0xF2);
+  EXPECT_EQ(SentinelCalls, 1);   // acknowledged by the probe: a new edge
+  PortOut(0x22C, 0xF2);
+  EXPECT_EQ(SentinelCalls, 1);   // the sentinel never read +0Eh
+  PortIn(0x22E);
+  PortOut(0x22C, 0xF2);
+  EXPECT_EQ(SentinelCalls, 2);
 }
 
 }  // namespace
