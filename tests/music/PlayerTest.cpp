@@ -491,6 +491,37 @@ TEST_F(PlayerTest, StopEndsTheSoundAtOnceAndFreesTheModule) {
   EXPECT_EQ(lines, expected);
 }
 
+// Modules with bytes of their header changed at random, some of them cut short: each
+// load gives a result the show knows and, when it plays, keeps within the pool. The
+// sanitizer build sees any read or write outside a buffer on the way.
+TEST_F(PlayerTest, DamagedHeadersNeverTripTheLoader) {
+  const std::vector<uint8_t> original = WriteModule(SmallModule());
+  uint32_t seed = 2412;
+  auto next = [&seed](uint32_t below) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % below;
+  };
+  int played = 0;
+  for (int round = 0; round < 300; round++) {
+    std::vector<uint8_t> bytes = original;
+    const uint32_t changes = 1 + next(8);
+    for (uint32_t i = 0; i < changes; i++) bytes[next(1084)] = static_cast<uint8_t>(next(256));
+    if (round % 4 == 0) bytes.resize(next(static_cast<uint32_t>(bytes.size())));
+    ASSERT_TRUE(WriteBytes(Directory, "SONG.MOD", bytes));
+    const uint16_t result = Play("SONG.MOD");
+    ASSERT_TRUE(result == PlayerOk || result == PlayerDamaged || result == PlayerOutOfMemory)
+        << "round " << round << ": " << result;
+    EXPECT_LE(PlayerPoolBytesUsed(), PlayerPoolBytes);
+    EXPECT_EQ(PlayerPlaying(), result == PlayerOk);
+    if (result == PlayerOk) {
+      played++;
+      Render(Second / 20);
+    }
+    StopPlayer();
+  }
+  EXPECT_GT(played, 0);   // the changes did not all break the module
+}
+
 // One thread renders as an audio callback would while the show's thread starts, sets
 // the volumes and stops, over and over. The sanitizer build sees any use of a freed
 // module; every start must succeed and the last stop must leave silence.
