@@ -305,6 +305,18 @@ TEST(ComposerRecipes, APluckSoundsItsPitch) {
   EXPECT_NEAR(rate / best, 220.0, 220.0 * 0.03);
 }
 
+// The power of one frequency in count samples from from on (Hann window).
+double PowerAt(const std::vector<int8_t>& d, size_t from, size_t count, double hz, double rate) {
+  double re = 0, im = 0;
+  for (size_t i = 0; i < count; ++i) {
+    double window = 0.5 - 0.5 * std::cos(2 * M_PI * static_cast<double>(i) / static_cast<double>(count));
+    double phase = 2 * M_PI * hz * static_cast<double>(i) / rate;
+    re += window * d[from + i] * std::cos(phase);
+    im += window * d[from + i] * std::sin(phase);
+  }
+  return re * re + im * im;
+}
+
 struct PitchCase {
   const char* Name;
   const char* Recipe;
@@ -328,15 +340,9 @@ TEST_P(ComposerPitch, TheStrongestFrequencyIsTheOneAskedFor) {
   ASSERT_GT(count, 1000u);
   double bestHz = 0, bestPower = -1;
   for (double f = c.Hz / 1.6; f < c.Hz * 1.6; f *= 1.0025) {
-    double re = 0, im = 0;
-    for (size_t i = 0; i < count; ++i) {
-      double window = 0.5 - 0.5 * std::cos(2 * M_PI * static_cast<double>(i) / static_cast<double>(count));
-      double phase = 2 * M_PI * f * static_cast<double>(i) / rate;
-      re += window * d[from + i] * std::cos(phase);
-      im += window * d[from + i] * std::sin(phase);
-    }
-    if (re * re + im * im > bestPower) {
-      bestPower = re * re + im * im;
+    double power = PowerAt(d, from, count, f, rate);
+    if (power > bestPower) {
+      bestPower = power;
       bestHz = f;
     }
   }
@@ -350,6 +356,21 @@ INSTANTIATE_TEST_SUITE_P(Recipes, ComposerPitch,
                                            PitchCase{"Bell", "bell hz=523.25", 523.25, 428},
                                            PitchCase{"PadMadeForA3", "pad hz=880 rate=A-3", 880, 127}),
                          [](const auto& caseInfo) { return std::string(caseInfo.param.Name); });
+
+// Partials that the sample's own rate cannot hold are left out instead of folding back
+// as harsh tones: a 1 kHz tone with a strong fifth partial (5 kHz, over half of the
+// 8287 Hz at which C-2 plays) has nothing at 3287 Hz, where that partial would fold.
+TEST(ComposerRecipes, PartialsTooHighForTheSampleAreLeftOut) {
+  for (const char* recipe : {"bell hz=1000 partials=1:1,5:1:0.5 length=0.5", "pad hz=1000 harmonics=1:1,5:1"}) {
+    ModFile mod = OneInstrument("alias", recipe);
+    ASSERT_TRUE(mod.Valid) << mod.Error;
+    const auto& d = mod.Samples[0].Data;
+    ASSERT_GT(d.size(), 3000u) << recipe;
+    double rate = 3546894.6 / 428;
+    double tone = PowerAt(d, 400, 2000, 1000, rate), folded = PowerAt(d, 400, 2000, rate - 5000, rate);
+    EXPECT_LT(folded, tone * 1e-4) << recipe;
+  }
+}
 
 TEST(ComposerRecipes, TheSameScoreGivesTheSameBytes) {
   std::string score = OnePatternScore("instrument 01 s snare seed=9\ninstrument 02 p pluck\n", {Row("C-2 01", "E-2 02")});
