@@ -65,6 +65,7 @@ std::vector<ErrorCase> ErrorCases() {
        "takes no key 'colour'"},
       {"OrderNamesMissingPattern", OnePatternScore(Bell, {Row("C-2 01")}) + "order 03\n", firstRow + 64 + 2,
        "pattern 3 is in the order but not defined"},
+      {"RecipeGivesSilence", OnePatternScore("instrument 01 p pad hz=9000\n", {Row("C-2 01")}), 2, "gives silence"},
       {"StatementUnknown", "title t\nplay loud\n", 2, "unknown statement 'play'"},
   };
 }

@@ -453,7 +453,8 @@ void Synthesize(Instrument& ins, const std::string& kind, Recipe& r) {
 
   double peak = 0;
   for (double v : wave) peak = std::max(peak, std::fabs(v));
-  double scale = peak > 0 ? 127.0 * gain / peak : 0;
+  if (peak <= 0) Fail(r.Line, "the " + kind + " recipe gives silence (is hz above what the sample's rate holds?)");
+  double scale = 127.0 * gain / peak;
   ins.Data.resize(wave.size());
   for (size_t i = 0; i < wave.size(); ++i)
     ins.Data[i] = static_cast<int8_t>(std::clamp(std::lround(wave[i] * scale), -127L, 127L));
