@@ -261,6 +261,62 @@ TEST_F(LinkFile, NameFieldsEndAtTheirFirstZero) {
   }
 }
 
+// Link files whose last bytes are noise: every entry operation reads what lies at its
+// positions and nothing else, and a datafile that its directory names opens wherever the
+// entry says. The sanitizer build sees any read or write outside a buffer.
+TEST_F(LinkFile, NoisyDirectoriesNeverTripTheReader) {
+  uint32_t seed = 1712;
+  auto next = [&seed](uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % below;
+  };
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<uint8_t> bytes(next(400));
+    for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(next(4) == 0 ? 0 : next(256));
+    if (bytes.size() >= 2 && round % 2 == 0) {   // a count that fits, now and then
+      bytes[bytes.size() - 2] = static_cast<uint8_t>(next(static_cast<uint32_t>(bytes.size() / 20 + 1)));
+      bytes.back() = 0;
+    }
+    std::string link = Write("NOISE.DAT", bytes);
+    const uint16_t count = LinkEntryCount(link);
+    EXPECT_EQ(count, bytes.size() < 2 ? 0 : bytes[bytes.size() - 2] | bytes.back() << 8);
+    const auto length = static_cast<int64_t>(bytes.size());
+    for (uint32_t entry = 1; entry <= count && entry <= 25; ++entry) {
+      auto number = static_cast<uint16_t>(entry);
+      // 20 x N and 20 x (i - 1) are 16-bit products.
+      const int64_t directory = length - 2 - ((20 * count) & 0xFFFF);
+      const int64_t at = directory + ((20 * (entry - 1)) & 0xFFFF);
+      std::string name = LinkEntryName(link, number);
+      ASSERT_LE(name.size(), 12u);
+      if (at >= 0 && at < length) {
+        std::string field(bytes.begin() + at, bytes.begin() + std::min<int64_t>(at + 12, length));
+        EXPECT_EQ(name, field.substr(0, field.find('\0')));
+      } else {
+        EXPECT_EQ(name, "");
+      }
+      // Bytes past the end of the file, or before its start, read as 0.
+      auto little32 = [&](int64_t position) {
+        uint32_t value = 0;
+        for (int64_t k = 0; k < 4 && position >= 0 && position + k < length; ++k)
+          value |= static_cast<uint32_t>(bytes[static_cast<size_t>(position + k)]) << (8 * k);
+        return static_cast<int32_t>(value);
+      };
+      const int32_t offset = LinkEntryOffset(link, number);
+      EXPECT_EQ(offset, little32(at + 12));
+      EXPECT_EQ(LinkEntrySize(link, number), little32(at + 16));
+      // OpenDatafile walks the directory with relative moves, which keep step with the
+      // entries only where its reads find their bytes: in a directory inside the file.
+      if (directory >= 0 && !name.empty() && UpperString(name) == name) {
+        Opened opened = OpenAndRead(link, name, 4);
+        if (entry == count) {   // the last entry: no later one of its name can win
+          EXPECT_EQ(opened.Position, static_cast<uint32_t>(length - offset));
+        }
+      }
+    }
+  }
+}
+
 TEST_F(LinkFile, UnreadableEntriesReadAsZero) {
   const std::string missing = Dir + "/MISSING.DAT";
   EXPECT_EQ(LinkEntryCount(missing), 0);
