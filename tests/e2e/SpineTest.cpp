@@ -62,10 +62,16 @@ TEST(Spine, WithoutASoundCardTheDeviceIsNoSound) {
 }
 
 TEST(Spine, SameOptionsGiveTheSameRun) {
-  HeadlessRun first = RunHeadless("same1", {"--seed", "5", "--keys", ShowKeys});
-  HeadlessRun second = RunHeadless("same2", {"--seed", "5", "--keys", ShowKeys});
+  HeadlessRun first = RunHeadless("same1", {"--seed", "5", "--keys", ShowKeys, "--wav", "sound.wav"});
+  HeadlessRun second = RunHeadless("same2", {"--seed", "5", "--keys", ShowKeys, "--wav", "sound.wav"});
   ASSERT_GT(first.Trace.size(), 10u);
   EXPECT_EQ(first.Trace, second.Trace);
+  std::string sound = ReadWholeFile(first.Directory + "/sound.wav");
+  // The whole run's sound: 48,000 / 70 frames of 4 bytes a retrace, the fraction carried.
+  unsigned long frames = std::stoul(first.Trace.back().substr(0, first.Trace.back().find(' ')));
+  EXPECT_EQ(sound.size(), 44u + frames * 48000u / 70u * 4u);
+  EXPECT_NE(sound.find_first_not_of('\0', 44), std::string::npos) << "the music is silent";
+  EXPECT_TRUE(sound == ReadWholeFile(second.Directory + "/sound.wav")) << "the sound differs";
 }
 
 struct UsageCase {

@@ -112,6 +112,18 @@ TEST(HeapDeathTest, OverrunOfABlockIsCaught) {
       },
       "AddressSanitizer");
 }
+
+TEST(HeapDeathTest, UseOfAFreedBlockIsCaught) {
+  EXPECT_DEATH(
+      {
+        ResetMachine();
+        auto* block = static_cast<volatile uint8_t*>(HeapAlloc(100));
+        block[0] = 1;
+        HeapFree(const_cast<uint8_t*>(block));
+        block[0] = 2;
+      },
+      "AddressSanitizer");
+}
 #endif
 
 }  // namespace

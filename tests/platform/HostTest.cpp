@@ -200,7 +200,10 @@ TEST(HostDeathTest, WavHoldsOneSecondOfSilenceForSeventyRetraces) {
   EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
   EXPECT_EQ(little(20, 2), 1u);
   EXPECT_EQ(little(22, 2), 2u);
+  EXPECT_EQ(little(16, 4), 16u);
   EXPECT_EQ(little(24, 4), 48000u);
+  EXPECT_EQ(little(28, 4), 48000u * 4u);
+  EXPECT_EQ(little(32, 2), 4u);
   EXPECT_EQ(little(34, 2), 16u);
   EXPECT_EQ(bytes.substr(36, 4), "data");
   EXPECT_EQ(little(40, 4), 48000u * 4u);
