@@ -25,7 +25,8 @@ uint16_t DosRead(uint16_t handle, void* destination, uint16_t count, uint16_t& b
 // 3Eh.
 uint16_t DosClose(uint16_t handle);
 // 42h. method 0 from the start, 1 from the current position, 2 from the end; the
-// distance is high:low as DOS takes it (signed 32-bit). position gets the new place.
+// distance is high:low as DOS takes it. The pointer is 32 bits and wraps, so a move
+// before the start lands past the end. position gets the new place.
 uint16_t DosSeek(uint16_t handle, uint8_t method, uint16_t high, uint16_t low, uint32_t& position);
 // Closes every handle still open (Halt, tests).
 void DosCloseAll();
