@@ -268,6 +268,8 @@ uint16_t DosSeek(uint16_t handle, uint8_t method, uint16_t high, uint16_t low, u
   if (method == 2) {
     struct stat info;
     if (fstat(slot->Descriptor, &info) != 0) return DosCode(errno);
+    // No DOS file is this long; its end has no 32-bit position.
+    if (static_cast<uint64_t>(info.st_size) > UINT32_MAX) return FunctionInvalid;
     from = info.st_size;
   }
   if (from < 0) return DosCode(errno);

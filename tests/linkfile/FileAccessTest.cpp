@@ -306,7 +306,8 @@ TEST_F(FileAccess, FileSizeOfEachKindOfFile) {
 
 TEST_F(FileAccess, FileSizeStaysInSigned32Bits) {
   struct Case { off_t Length; int32_t Size; };
-  const Case cases[] = {{0x7FFFFFFF, 0x7FFFFFFF}, {0x80000000LL, -2147483647}, {0xC0000000LL, -2147483647}};
+  const Case cases[] = {{0x7FFFFFFF, 0x7FFFFFFF}, {0x80000000LL, -2147483647}, {0xC0000000LL, -2147483647},
+                        {0x100000005LL, -2147483647}};   // not 5: the end has no 32-bit position
   for (const Case& c : cases) {
     WriteFileBytes(Path("sparse.bin"), {});
     ASSERT_EQ(truncate(Path("sparse.bin").c_str(), c.Length), 0);   // sparse: no disk taken
