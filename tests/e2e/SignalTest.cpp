@@ -16,14 +16,8 @@ namespace {
 
 std::vector<std::string> TraceLines(const std::string& path) {
   std::string text = ReadWholeFile(path);
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) break;   // a line still being written
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
+  std::vector<std::string> lines = SplitLines(text);
+  if (!text.empty() && text.back() != '\n') lines.pop_back();   // still being written
   return lines;
 }
 

@@ -13,18 +13,6 @@ namespace {
 // one every few thousand frames so that one lands in the main scene.
 const char* const ShowKeys = "100,2000,4000,6000,8000";
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
 struct HeadlessRun {
   ProgramResult Result;
   std::vector<std::string> Trace;
@@ -36,7 +24,7 @@ HeadlessRun RunHeadless(const std::string& name, std::vector<std::string> argume
   run.Directory = MakeScratchDirectory("e2e-" + name);
   arguments.insert(arguments.begin(), {"--headless", "--trace", run.Directory + "/trace"});
   run.Result = RunProgram(XMASDEMO_BINARY, arguments, run.Directory);
-  run.Trace = Lines(ReadWholeFile(run.Directory + "/trace"));
+  run.Trace = SplitLines(ReadWholeFile(run.Directory + "/trace"));
   return run;
 }
 

@@ -32,18 +32,6 @@ void Start(std::vector<std::string> arguments) {
   HostStartup(static_cast<int>(kept.size()), argv.data());
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
 TEST(HostDeathTest, MaxFramesEndsTheRunWithCodeThree) {
   std::string trace = MakeScratchDirectory("host-max") + "/trace";
   EXPECT_EXIT(
@@ -53,7 +41,7 @@ TEST(HostDeathTest, MaxFramesEndsTheRunWithCodeThree) {
         Halt(0);
       },
       ::testing::ExitedWithCode(3), "5 frames");
-  std::vector<std::string> lines = Lines(ReadWholeFile(trace));
+  std::vector<std::string> lines = SplitLines(ReadWholeFile(trace));
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "6 exit 3");
 }

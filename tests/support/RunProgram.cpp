@@ -13,6 +13,22 @@
 #include <fstream>
 #include <sstream>
 
+namespace {
+
+// In the child: becomes the program, or exits 126 (no such directory) or 127.
+[[noreturn]] void ExecProgram(const std::string& program, const std::vector<std::string>& arguments,
+                              const std::string& directory) {
+  if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(126);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  _exit(127);
+}
+
+}  // namespace
+
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& directory) {
   ProgramResult result;
@@ -41,13 +57,7 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
     close(err[1]);
     int devnull = open("/dev/null", O_RDONLY);
     if (devnull >= 0) dup2(devnull, 0);
-    if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(126);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
+    ExecProgram(program, arguments, directory);
   }
   close(out[1]);
   close(err[1]);
@@ -97,13 +107,7 @@ int StartProgram(const std::string& program, const std::vector<std::string>& arg
   }
   for (const std::string& variable : launch.Environment) putenv(const_cast<char*>(variable.c_str()));
   if (launch.IgnoreInterrupt) signal(SIGINT, SIG_IGN);
-  if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(126);
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  execv(program.c_str(), argv.data());
-  _exit(127);
+  ExecProgram(program, arguments, directory);
 }
 
 ProgramResult WaitProgram(int pid, int timeoutMilliseconds) {
@@ -128,6 +132,18 @@ ProgramResult WaitProgram(int pid, int timeoutMilliseconds) {
     result.ExitCode = WEXITSTATUS(status);
   }
   return result;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
 }
 
 std::string ReadWholeFile(const std::string& path) {

@@ -29,6 +29,9 @@ int StartProgram(const std::string& program, const std::vector<std::string>& arg
 // killed, and the result says Exited false.
 ProgramResult WaitProgram(int pid, int timeoutMilliseconds);
 
+// The lines of a text, without their line feeds; a last line without one counts too.
+std::vector<std::string> SplitLines(const std::string& text);
+
 // The whole of a file, empty when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
 // A fresh empty directory under the build tree's temporary area.
