@@ -76,7 +76,8 @@ ModFile ReadModFile(const std::vector<uint8_t>& b) {
       mod.Error = "sample data cut off";
       return mod;
     }
-    s.Data.assign(reinterpret_cast<const int8_t*>(&b[at]), reinterpret_cast<const int8_t*>(&b[at]) + s.Length);
+    const int8_t* data = reinterpret_cast<const int8_t*>(b.data() + at);  // at may be the end
+    s.Data.assign(data, data + s.Length);
     at += s.Length;
   }
   if (at != b.size()) {
