@@ -164,9 +164,10 @@ void DrawSanta(Canvas& c, const SantaPose& p) {
   double ux = p.HandX - p.ElbowX, uy = p.HandY - p.ElbowY, len = std::hypot(ux, uy);
   ux /= len;
   uy /= len;
-  ThickLine(c, p.HandX - ux * 1.2, p.HandY - uy * 1.2, p.HandX - ux * 0.2, p.HandY - uy * 0.2, 1.2, Col::Snow[5]);
-  Disc(c, p.HandX + ux * 1.2, p.HandY + uy * 1.2, 1.6, Col::Wood[0]);
-  Plot(c, static_cast<int>(p.HandX + ux * 1.2), static_cast<int>(p.HandY + uy * 1.2) - 1, Col::Wood[2]);
+  // A white glove on a fur cuff: a dark mitten would vanish against the stone and the night.
+  ThickLine(c, p.HandX - ux * 1.2, p.HandY - uy * 1.2, p.HandX - ux * 0.2, p.HandY - uy * 0.2, 1.2, Col::Snow[3]);
+  Disc(c, p.HandX + ux * 1.2, p.HandY + uy * 1.2, 1.6, Col::Snow[5]);
+  Plot(c, static_cast<int>(p.HandX + ux * 1.2) + 1, static_cast<int>(p.HandY + uy * 1.2) + 1, Col::Snow[4]);
 }
 
 void DrawWalker(Canvas& sheet) {
@@ -179,8 +180,8 @@ void DrawWalker(Canvas& sheet) {
   // Standing: the arm held out to the left, the mitten waving above it.
   const SantaPose stand[3] = {
       {14, 35, 21, 35, 8, 15, 5, 8, false},
-      {14, 35, 21, 35, 8, 15, 4, 10, true},
-      {14, 35, 21, 35, 8, 15, 7, 7, true},
+      {14, 35, 21, 35, 8, 15, 4, 11, true},
+      {14, 35, 21, 35, 8, 15, 6, 5, true},
   };
   const SceneAnim& w = FindSceneAnim("WalkerWalk");
   const SceneAnim& s = FindSceneAnim("WalkerStand");
