@@ -43,13 +43,6 @@ bool ParseNumber(const std::string& text, uint32_t& value) {
   return true;
 }
 
-// Scan codes of the letters a..z and of the digits 0..9 on a PC keyboard.
-constexpr uint8_t LetterScanCodes[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                         0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                         0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-constexpr uint8_t DigitScanCodes[10] = {0x0B, 0x02, 0x03, 0x04, 0x05,
-                                        0x06, 0x07, 0x08, 0x09, 0x0A};
-
 bool ParseKeys(const std::string& list, std::vector<ScriptedKey>& keys, std::string& error) {
   size_t start = 0;
   while (true) {
@@ -172,17 +165,17 @@ bool KeyByName(const std::string& name, uint8_t& character, uint8_t& scanCode) {
     char c = name[0];
     if (c >= 'a' && c <= 'z') {
       character = static_cast<uint8_t>(c);
-      scanCode = LetterScanCodes[c - 'a'];
+      scanCode = ScanCode::Letters[c - 'a'];
       return true;
     }
     if (c >= 'A' && c <= 'Z') {
       character = static_cast<uint8_t>(c);
-      scanCode = LetterScanCodes[c - 'A'];
+      scanCode = ScanCode::Letters[c - 'A'];
       return true;
     }
     if (c >= '0' && c <= '9') {
       character = static_cast<uint8_t>(c);
-      scanCode = DigitScanCodes[c - '0'];
+      scanCode = ScanCode::Digits[c - '0'];
       return true;
     }
   }

@@ -35,11 +35,6 @@ constexpr TypedKey TypedKeys[] = {
     {SDLK_KP_MULTIPLY, 0x37, '*', '*'},  {SDLK_KP_DIVIDE, 0x35, '/', '/'},
 };
 
-// Scan codes of the letters a to z.
-constexpr uint8_t LetterScanCodes[26] = {
-    0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
-    0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-
 struct ExtendedKey {
   SDL_Keycode Key;
   uint8_t ScanCode;
@@ -95,7 +90,7 @@ bool TranslateKey(SDL_Keycode key, uint16_t modifiers, PcKeystroke& keystroke) {
 
   if (key >= SDLK_a && key <= SDLK_z) {
     int index = key - SDLK_a;
-    uint8_t scan = LetterScanCodes[index];
+    uint8_t scan = ScanCode::Letters[index];
     if (alt) {
       keystroke = {0, scan};
     } else if (ctrl) {
