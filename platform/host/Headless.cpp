@@ -64,8 +64,11 @@ bool HeadlessStart(const HostOptions& options) {
 void HeadlessStop() {
   if (Wav) {
     WriteWavHeader(Wav, WavFrames);
-    std::fclose(Wav);
+    bool failed = std::ferror(Wav) != 0;
+    if (std::fclose(Wav) != 0) failed = true;
     Wav = nullptr;
+    // Too late to change the exit code, but a cut-off recording is not kept quiet.
+    if (failed) std::fprintf(stderr, "xmasdemo: the WAV file could not be written in full\n");
   }
 }
 

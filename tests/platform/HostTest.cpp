@@ -198,6 +198,16 @@ TEST(HostDeathTest, WavHoldsOneSecondOfSilenceForSeventyRetraces) {
   EXPECT_EQ(bytes.find_first_not_of('\0', 44), std::string::npos);
 }
 
+TEST(HostDeathTest, AWavThatCannotBeWrittenInFullIsReported) {
+  EXPECT_EXIT(
+      {
+        Start({"--headless", "--wav", "/dev/full"});
+        for (int i = 0; i < 70; ++i) WaitRetrace();
+        Halt(0);
+      },
+      ::testing::ExitedWithCode(0), "WAV file could not be written");
+}
+
 TEST(HostDeathTest, UnwritableTraceIsAUsageError) {
   EXPECT_EXIT(Start({"--headless", "--trace", "/nonexistent-dir/trace"}),
               ::testing::ExitedWithCode(2), "trace");
