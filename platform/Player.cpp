@@ -272,6 +272,9 @@ void PlayModule(uint16_t& result, uint16_t, uint16_t, uint16_t, uint16_t endMode
   result = ReadModule(fileName, bytes, poolNeeded);
   Song* song = nullptr;
   if (result == PlayerOk) {
+    // The byte after the song length may name a restart position, and the library
+    // honours it; this player always goes on at position 0.
+    if (bytes[951] > 0 && bytes[951] < bytes[950]) bytes[951] = 0;
     song = CreateSong(bytes, endMode);
     if (song == nullptr) result = PlayerDamaged;
   }

@@ -466,6 +466,29 @@ TEST_F(PlayerTest, SongRepeatsFromTheStartAtItsEnd) {
               50);
 }
 
+// Two patterns of 16 rows (1.92 s each): the first sounds on the left, the second on
+// the right. Whatever restart position the header names, the song goes on at position
+// 0: the left note comes back after 3.84 s.
+TEST_F(PlayerTest, SongRepeatsFromPositionZeroWhateverTheHeaderSays) {
+  for (uint8_t restart : {uint8_t{127}, uint8_t{0}, uint8_t{1}, uint8_t{2}}) {
+    SCOPED_TRACE(static_cast<int>(restart));
+    ModuleDescription module = SmallModule();
+    module.Restart = restart;
+    module.Notes = {{0, 0, 0, 1, PeriodC3, 0, 0}, {0, 8, 0, 0, 0, 0xC, 0}, {0, 15, 0, 0, 0, 0xD, 0},
+                    {1, 0, 1, 2, PeriodC3, 0, 0}, {1, 8, 1, 0, 0, 0xC, 0}, {1, 15, 1, 0, 0, 0xD, 0}};
+    ASSERT_EQ(PlayBytes(WriteModule(module)), PlayerOk);
+    Sound sound = Render(5 * Second);
+    StopPlayer();
+    const double left = Rms(sound, 0, Second / 10, Second * 8 / 10);
+    const double right = Rms(sound, 1, Second / 10, Second * 8 / 10);
+    ASSERT_GT(left, 2 * right);
+    EXPECT_GT(Rms(sound, 1, Second * 2, Second * 27 / 10), 2 * Rms(sound, 0, Second * 2, Second * 27 / 10));
+    // The repeat sounds as the start did, on both sides.
+    EXPECT_NEAR(Rms(sound, 0, Second * 394 / 100, Second * 464 / 100), left, left / 20);
+    EXPECT_NEAR(Rms(sound, 1, Second * 394 / 100, Second * 464 / 100), right, left / 20);
+  }
+}
+
 TEST_F(PlayerTest, OtherEndModesStopAtTheEnd) {
   ASSERT_TRUE(WriteBytes(Directory, "SHORT.MOD", WriteModule(ShortSong())));
   ASSERT_EQ(Play("SHORT.MOD", 0), PlayerOk);

@@ -95,7 +95,7 @@ std::vector<uint8_t> WriteModule(const ModuleDescription& module) {
     PutWord(bytes, record + 28, sample.Loop && words > 1 ? words : 1);
   }
   bytes[950] = static_cast<uint8_t>(module.Order.size());
-  bytes[951] = 127;
+  bytes[951] = module.Restart;
   for (size_t i = 0; i < module.Order.size() && i < 128; i++) bytes[952 + i] = module.Order[i];
   for (size_t i = 0; i < module.UnusedOrder.size() && module.Order.size() + i < 128; i++)
     bytes[952 + module.Order.size() + i] = module.UnusedOrder[i];

@@ -44,6 +44,7 @@ struct ModuleDescription {
   std::string Signature = "M.K.";     // four characters
   std::vector<uint8_t> Order;          // the song's positions; its size is the song length
   std::vector<uint8_t> UnusedOrder;    // entries written behind the song length (others are 0)
+  uint8_t Restart = 127;               // the byte after the song length: 127 as ProTracker writes it
   std::vector<ModuleNote> Notes;
   std::vector<ModuleSample> Samples;   // instrument 1 first, at most 31
 };
