@@ -183,6 +183,22 @@ TEST_F(Video, TraceShowsColoursAndScreenWhenTheyChange) {
   EXPECT_EQ(Lines(ReadWholeFile(path)), expected);
 }
 
+TEST_F(Video, TheFirstWaitOfARunWritesBothLinesWhateverWasTracedBefore) {
+  std::string directory = MakeScratchDirectory("video-first");
+  std::string dac = Crc(DacTable(), 768), screen = Crc(VgaMemory, VgaBytes);
+  for (const char* name : {"/one", "/two"}) {
+    // A new start, with colours and screen as the run before left them.
+    VideoReset();
+    std::string path = directory + name;
+    ASSERT_TRUE(TraceOpen(path.c_str()));
+    WaitRetrace();
+    WaitRetrace();
+    TraceClose();
+    std::vector<std::string> expected = {"0 dac " + dac, "0 screen " + screen};
+    EXPECT_EQ(Lines(ReadWholeFile(path)), expected) << name;
+  }
+}
+
 TEST_F(Video, ModeSwitchIsTraced) {
   std::string path = MakeScratchDirectory("video-mode") + "/trace";
   ASSERT_TRUE(TraceOpen(path.c_str()));
