@@ -479,10 +479,10 @@ bool DrawIntro(const Letters& letters, const SmallFont& font, Canvas& c) {
       Put(c, x, y, y < hy - hh - 28 ? 7 : (x < hx + 40 ? 11 : 10));
     }
   }
-  for (int i = 0; i < 6; ++i) {  // smoke, blown along under the title
-    int sx = hx + 42 + i * 7;
-    int sy = hy - hh - 33 - i / 3;
-    double r = 2.0 + i * 0.6;
+  for (int i = 0; i < 6; ++i) {  // smoke from the chimney's mouth, blown along under the title
+    int sx = hx + 41 + i * 6;
+    int sy = hy - hh - 31 - (i + 1) / 3;
+    double r = 1.8 + i * 0.5;
     for (int y = sy - 5; y <= sy + 5; ++y) {
       for (int x = sx - 6; x <= sx + 6; ++x) {
         double d = std::hypot(x - sx, (y - sy) * 1.3) / r;
