@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "linkfile/FileAccess.h"
 #include "platform/DosFiles.h"
+#include "support/ForkRun.h"
 #include "support/LinkFixture.h"
 
 namespace {
@@ -150,13 +152,20 @@ TEST_F(FileAccess, ReadOnlyFilesOpenForReading) {
 }
 
 TEST_F(FileAccess, UnreadableFilesAreAccessDenied) {
-  if (geteuid() == 0) GTEST_SKIP() << "the superuser reads every file";
   WriteFileBytes(Path("secret.dat"), Counting(4));
   chmod(Path("secret.dat").c_str(), 0);
-  uint16_t handle = 0;
-  EXPECT_EQ(OpenFile(handle, "SECRET.DAT"), 5);
-  EXPECT_EQ(handle, NoHandle);
-  EXPECT_EQ(FileSize("SECRET.DAT"), -1);
+  chmod(Dir.c_str(), 0755);   // the folder itself may be searched
+  ChildResult child = RunInChild([] {
+    if (!ActAsAnUnprivilegedUser()) _exit(98);
+    uint16_t handle = 0;
+    int16_t code = OpenFile(handle, "SECRET.DAT");
+    std::printf("%d %u %d", code, handle, FileSize("SECRET.DAT"));
+    std::fflush(stdout);
+    _exit(0);
+  });
+  if (child.ExitCode == 98) GTEST_SKIP() << "the superuser reads every file and cannot become another user";
+  ASSERT_EQ(child.ExitCode, 0);
+  EXPECT_EQ(child.Output, "5 65535 -1");   // the code, the handle left, the size
 }
 
 TEST_F(FileAccess, PipesAreRefusedRatherThanWaitedOn) {

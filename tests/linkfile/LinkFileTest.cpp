@@ -1,6 +1,7 @@
 // Link file lookups: names, the last entry of a name, positions, and the lines a
 // failed lookup ends the program with.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -375,13 +376,15 @@ TEST_F(LinkFile, FailedLookupsEndTheProgramWithTheirLine) {
 }
 
 TEST_F(LinkFile, UnreadableLinkFilesAreAccessDenied) {
-  if (geteuid() == 0) GTEST_SKIP() << "the superuser reads every file";
   std::string link = Write("SECRET.DAT", LinkFileBytes(Module, {{"A.TXT", Filled(8, 1)}}));
   std::filesystem::permissions(link, std::filesystem::perms::none);
+  chmod(Dir.c_str(), 0755);   // the folder itself may be searched
   ChildResult result = RunInChild([&] {
+    if (!ActAsAnUnprivilegedUser()) _exit(98);
     uint16_t handle = NoHandle;
     OpenDatafile(handle, link, "A.TXT");
   });
+  if (result.ExitCode == 98) GTEST_SKIP() << "the superuser reads every file and cannot become another user";
   EXPECT_EQ(result.ExitCode, 1);
   EXPECT_EQ(result.Output, "Error when opening linkfile: Access denied\r\n");
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,4 +124,10 @@ bool MakeUnwritable(const std::string& path) {
 void MakeWritable(const std::string& path) {
   if (geteuid() == 0) SetImmutable(path, false);
   chmod(path.c_str(), 0644);
+}
+
+bool ActAsAnUnprivilegedUser() {
+  if (geteuid() != 0) return true;
+  constexpr uid_t Nobody = 65534;
+  return setgroups(0, nullptr) == 0 && setgid(Nobody) == 0 && setuid(Nobody) == 0 && geteuid() == Nobody;
 }

@@ -48,3 +48,7 @@ std::string MakeTempDirectory(const std::string& tag);
 // write-open of it now really fails. Undo with MakeWritable before removing it.
 bool MakeUnwritable(const std::string& path);
 void MakeWritable(const std::string& path);
+
+// For a child process only (RunInChild): gives up the superuser's rights, whom file
+// permissions do not stop, by becoming the user "nobody". False when it cannot.
+bool ActAsAnUnprivilegedUser();
