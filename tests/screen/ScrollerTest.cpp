@@ -126,6 +126,39 @@ TEST_F(ScrollerTest, SpeedThreeShowsColumnsZeroToFourteenAndNeverFifteen) {
   EXPECT_EQ(s.Column, 0);
 }
 
+TEST_F(ScrollerTest, FontsOfOtherShapesDrawWholeColumnsOfTheirOwnHeight) {
+  // A glyph is stored column by column, Height bytes a column: every row of a drawn
+  // column belongs to that one glyph column, and the slices follow the font's width.
+  struct Case {
+    int Width, Height;
+    uint8_t Speed;
+    std::vector<std::pair<char, int>> Steps;   // character and first column of each step
+  };
+  const std::vector<Case> cases = {
+      {6, 10, 2, {{'A', 0}, {'A', 2}, {'A', 4}, {'B', 0}, {'B', 2}, {'B', 4}, {'A', 0}}},
+      {6, 10, 4, {{'A', 0}, {'B', 0}, {'A', 0}}},
+      {16, 8, 3, {{'A', 0}, {'A', 3}, {'A', 6}, {'A', 9}, {'A', 12}, {'B', 0}}},
+      {5, 16, 2, {{'A', 0}, {'A', 2}, {'B', 0}, {'B', 2}, {'A', 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Width << " x " << c.Height << ", speed " << int{c.Speed});
+    std::memset(Screen, 0, ScreenBytes);
+    FontBlock shaped(c.Width, c.Height);
+    Text text(" AB");
+    Scroller s{};
+    InitScroller(s, shaped.F, 30, text.Get(), c.Speed, 0);
+    for (size_t step = 0; step < c.Steps.size(); ++step) {
+      ScrollStep(s);
+      for (int j = 0; j < c.Speed; ++j) {
+        for (int row = 0; row < c.Height; ++row) {
+          ASSERT_EQ(Decode(At(304 - c.Speed + j, 30 + row), 0), Key(c.Steps[step].first, c.Steps[step].second + j))
+              << "step " << step << ", column " << j << ", row " << row;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(ScrollerTest, TextRepeatsFromByteOneAndATwoByteTextShowsItsSecondByte) {
   Text two("QR");
   Scroller s{};
@@ -217,7 +250,8 @@ TEST_F(ScrollerTest, NoPositionSpeedOrFontReachesOutsideTheScreen) {
   // Bands past row 183, at the very bottom, above the top, speeds beyond the font and a
   // font taller than the band: the sanitizers see any access outside the arrays.
   FontBlock tall(16, 40);
-  Text text(" ABC");
+  // Z is the font's last glyph: a speed beyond the width reads on past it.
+  Text text(" ABZ");
   const int16_t ys[] = {0, 183, 184, 190, 199, -1, -300, 204};
   const uint8_t speeds[] = {0, 1, 16, 17, 255};
   for (const int16_t y : ys) {
@@ -293,6 +327,26 @@ TEST_F(LoadScrollTextTest, FailuresWriteTheirLineAndEndWithCode1) {
     EXPECT_EQ(r.ExitCode, 1) << c.what;
     EXPECT_EQ(r.Output, c.line) << c.what;
   }
+}
+
+TEST_F(LoadScrollTextTest, ATextItsFileCannotFillShowsSpacesForTheRest) {
+  // A directory that claims 40 bytes of a 24-byte link file: the read stops at the end,
+  // and what it never reached must not show whatever the heap held before.
+  const std::vector<uint8_t> link = RawLinkFileBytes({'H', 'I'}, {{"LONG.TXT", 24, 40}}, 1);
+  ASSERT_EQ(link.size(), 24u);
+  WriteFileBytes(dir + "/LIE.DAT", link);
+  void* used = HeapAlloc(4096);
+  std::memset(used, 'Q', 4096);
+  HeapFree(used);
+  LinkFileName = dir + "/LIE.DAT";
+  ScrollText text = nullptr;
+  LoadScrollText(text, "LONG.TXT");
+  LinkFileName.clear();
+  for (size_t i = 0; i < link.size(); ++i) {
+    EXPECT_EQ(text[i], link[i] >= 32 && link[i] <= 90 ? link[i] : 32) << i;
+  }
+  for (size_t i = link.size(); i < 40; ++i) EXPECT_EQ(text[i], 32) << i;
+  EXPECT_EQ(text[40], 0);
 }
 
 TEST_F(LoadScrollTextTest, LargestTextLoadsAndOutOfHeapIsOutOfMemory) {
