@@ -34,7 +34,8 @@ void StopPlayer();
 bool PlayerPlaying();
 
 // The audio side: fills frames stereo frames (interleaved left, right) at 48 kHz with
-// what is playing, silence when nothing is. Never waits on the show's thread.
+// what is playing, silence when nothing is. Never waits on the show's thread. One
+// audio side only: two threads rendering at once could hand a stopped song back.
 void PlayerRender(int16_t* stereo, size_t frames);
 
 // Bytes of the pool the playing module holds (0 when idle).
