@@ -215,7 +215,7 @@ void DrawFrontTree(Canvas& sheet) {
           double side = (x + 0.5 - 18.5) / (hw + 0.5);
           double v = 2.3 - side * 1.6 - t * 0.7;
           uint8_t col = RampColour(x, y, v, Col::Green, 4);
-          if (y >= static_cast<int>(base) - 1 && DitherThreshold(x, y + f * 0) < 0.55 - side * 0.3)
+          if (y >= static_cast<int>(base) - 1 && DitherThreshold(x, y) < 0.55 - side * 0.3)
             col = side < 0.1 ? Col::Snow[5] : Col::Snow[3];
           Plot(c, x, y, col);
         }
@@ -234,7 +234,7 @@ void DrawFrontTree(Canvas& sheet) {
     // A golden garland winding down.
     for (int i = 0; i < 3; ++i)
       for (int x = -9; x <= 9; ++x) {
-        int y = 8 + i * 5 + (x + 9) / 4 + (i % 2 ? 0 : 0);
+        int y = 8 + i * 5 + (x + 9) / 4;
         double hw = i == 0 ? 5 : i == 1 ? 7.5 : 10;
         if (std::abs(x) <= hw * (0.6 + 0.1 * i)) Plot(c, 18 + (i % 2 ? -x : x), y, (x + f) % 3 == 0 ? Col::GoldLight : Col::Gold);
       }
@@ -258,7 +258,7 @@ void DrawFrontTree(Canvas& sheet) {
     Disc(c, 18.5, 3.5, 1.2, Col::GoldLight);
     for (int k = 1; k <= ray; ++k) {
       uint8_t col = k == ray ? Col::Gold : Col::Light[4];
-      Plot(c, 18 - k - 0, 3, col);
+      Plot(c, 18 - k, 3, col);
       Plot(c, 18 + k, 3, col);
       if (3 - k >= 1) Plot(c, 18, 3 - k, col);
       Plot(c, 18, 3 + k, col);
@@ -447,9 +447,8 @@ void DrawPresentFrames(Canvas& sheet, const Canvas& bare) {
       {9, 3, 85, 2, 21, 0},  {6, 0, 50, 2, 22, 0},  {3, -3, 28, 2, 0, 0},  {0, -3, 5, 1, 0, 0},
       {0, -2, 0, 1, 0, 0},   {0, -1, 0, 0, 0, 0},   {0, 0, 0, 0, 0, 1},    {0, 0, 0, 0, 0, 0},
   };
-  auto draw = [&](const PresentPose* poses) {
-    return [&bare, poses](Canvas& c, int f) {
-      (void)bare;
+  auto draw = [](const PresentPose* poses) {
+    return [poses](Canvas& c, int f) {
       DrawSnowman(c, -35, -40, 0);
       DrawPresent(c, poses[f]);
       DrawMound(c);
