@@ -335,7 +335,9 @@ TEST_F(Data, TheSameSourcesGiveTheSameBytes) {
   ProgramResult art = RunProgram(BuiltTool("titleart"),
                                  {SourceFile("assets/title/LETTERS.txt"), dir + "/THEFONT.ZGF", dir});
   ASSERT_EQ(art.ExitCode, 0) << art.Errors;
-  for (const char* name : {"THEFONT.ZGF", "INTRO.PCX", "TALVIKS.PCX"}) {
+  ProgramResult scene = RunProgram(BuiltTool("sceneart"), {dir});
+  ASSERT_EQ(scene.ExitCode, 0) << scene.Errors;
+  for (const char* name : {"THEFONT.ZGF", "INTRO.PCX", "TALVIKS.PCX", "HOMVERD.PCX", "ANIM1.PCX"}) {
     SCOPED_TRACE(name);
     std::vector<uint8_t> again = ReadFileBytes(dir + "/" + name);
     ASSERT_FALSE(again.empty());
