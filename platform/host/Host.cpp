@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -27,9 +28,11 @@ namespace {
 
 HostOptions TheOptions;
 const BackEnd* Active = &HeadlessBackEnd;
-volatile sig_atomic_t PendingSignal = 0;
+// Lock-free, so the handler may store it, on whichever thread the signal lands.
+std::atomic<int> PendingSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
-void NoteSignal(int number) { PendingSignal = number; }
+void NoteSignal(int number) { PendingSignal.store(number, std::memory_order_relaxed); }
 
 bool ParseNumber(const std::string& text, uint32_t& value) {
   if (text.empty() || text.size() > 10) return false;
@@ -280,7 +283,8 @@ void HostCatchSignals() {
 }
 
 void HostHaltOnSignal() {
-  if (PendingSignal != 0 && !Halting()) Halt(128 + PendingSignal);
+  int number = PendingSignal.load(std::memory_order_relaxed);
+  if (number != 0 && !Halting()) Halt(128 + number);
 }
 
 const BackEnd& ActiveBackEnd() { return *Active; }
