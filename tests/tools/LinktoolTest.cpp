@@ -277,6 +277,34 @@ TEST_F(Linktool, OtherMistakesAreClearErrors) {
   for (const char* command : {"pack", "list", "extract", "check"}) EXPECT_NE(help.Out.find(command), std::string::npos);
 }
 
+// The file layer takes names of at most 254 characters; a link file deep in folders
+// is still read, as the path typed at the shell names it.
+TEST_F(Linktool, LinkFilesDeepInFoldersAreRead) {
+  std::string deep = "deep";
+  for (int i = 0; i < 6; ++i) deep += "/" + std::string(50, static_cast<char>('a' + i));
+  std::filesystem::create_directories(Dir + "/" + deep);
+  const std::vector<uint8_t> text = Noise(30, 5);
+  Put(deep + "/SCENE.DAT", LinkFileBytes(Noise(20, 4), {{"A.TXT", text}}));
+  const std::string link = deep + "/SCENE.DAT";
+  ASSERT_GT((Dir + "/" + link).size(), 254u);
+  Ran listed = RunTool(Dir, {"list", link});
+  ASSERT_EQ(listed.ExitCode, 0) << listed.Err;
+  EXPECT_EQ(Lines(listed.Out).size(), 1u) << listed.Out;
+  Ran checked = RunTool(Dir, {"check", link});
+  EXPECT_EQ(checked.ExitCode, 0) << checked.Err;
+  EXPECT_EQ(checked.Out.rfind(link + ": 1 entries", 0), 0u) << checked.Out;   // named as typed
+  Ran extracted = RunTool(Dir, {"extract", link, "A.TXT", "a.bin"});
+  ASSERT_EQ(extracted.ExitCode, 0) << extracted.Err;
+  EXPECT_EQ(ReadFileBytes(Dir + "/a.bin"), text);
+  // Up and out of a folder, as a shell path may go.
+  std::filesystem::create_directory(Dir + "/side");
+  Ran climbed = RunTool(Dir + "/side", {"list", "../" + link});
+  EXPECT_EQ(climbed.ExitCode, 0) << climbed.Err;
+  Ran missing = RunTool(Dir, {"list", deep + "/NONE.DAT"});
+  EXPECT_EQ(missing.ExitCode, 1);
+  EXPECT_EQ(missing.Err, "linktool: " + deep + "/NONE.DAT: File not found\n");
+}
+
 TEST_F(Linktool, ExtractRefusesAnEntryOutsideTheFile) {
   const std::vector<uint8_t> body = Noise(100, 3);
   Put("LIE.DAT", RawLinkFileBytes(body, {{"A.TXT", 5000, 10}, {"B.TXT", 142, 10}}, 2));

@@ -16,6 +16,7 @@
 
 #include "linkfile/FileAccess.h"
 #include "linkfile/LinkFile.h"
+#include "platform/DosFiles.h"
 
 namespace {
 
@@ -23,6 +24,9 @@ constexpr size_t NameBytes = 12;
 constexpr size_t EntryBytes = 20;
 constexpr size_t MostEntries = 65535 / EntryBytes;   // 20 x N must stay a 16-bit number
 constexpr uint64_t LargestLinkFile = 0x7FFFFFFF;
+
+// The link file's path as the user typed it, for messages.
+std::string TypedPath;
 
 const char* Usage =
     "usage: linktool pack OUT.DAT MODULE FILE...\n"
@@ -182,7 +186,7 @@ bool Openable(const std::string& file, std::string& error) {
   uint16_t handle = NoHandle;
   int16_t code = OpenFile(handle, file);
   if (code != 0) {
-    error = file + ": " + std::string(ErrorText(code));
+    error = TypedPath + ": " + std::string(ErrorText(code));
     return false;
   }
   CloseFile(handle);
@@ -251,13 +255,13 @@ int Check(const std::string& file) {
   if (!Openable(file, error)) return Fail(error);
   std::vector<Problem> problems = Problems(file);
   for (const Problem& problem : problems)
-    std::fprintf(stderr, "linktool: %s: %s\n", file.c_str(), problem.Text.c_str());
+    std::fprintf(stderr, "linktool: %s: %s\n", TypedPath.c_str(), problem.Text.c_str());
   if (!problems.empty()) {
-    std::printf("%s: the directory does not fit the file\n", file.c_str());
+    std::printf("%s: the directory does not fit the file\n", TypedPath.c_str());
     return 1;
   }
   uint16_t entries = LinkEntryCount(file);
-  std::printf("%s: %u entries, the directory fits the file\n", file.c_str(), entries);
+  std::printf("%s: %u entries, the directory fits the file\n", TypedPath.c_str(), entries);
   // Not faults of the layout, but entries the show will never read.
   std::vector<std::string> names;
   for (uint32_t i = 1; i <= entries; ++i) names.push_back(LinkEntryName(file, static_cast<uint16_t>(i)));
@@ -283,9 +287,9 @@ int Extract(const std::string& file, const std::string& wantedName, const std::s
   uint16_t entries = LinkEntryCount(file);
   for (uint32_t i = 1; i <= entries; ++i)
     if (LinkEntryName(file, static_cast<uint16_t>(i)) == wanted) found = i;
-  if (found == 0) return Fail(file + ": no datafile " + wanted);
+  if (found == 0) return Fail(TypedPath + ": no datafile " + wanted);
   for (const Problem& problem : Problems(file))
-    if (problem.Entry == found || problem.Entry == 0) return Fail(file + ": " + problem.Text);
+    if (problem.Entry == found || problem.Entry == 0) return Fail(TypedPath + ": " + problem.Text);
 
   int32_t size = DatafileSize(file, wanted);
   uint16_t handle = NoHandle;
@@ -297,7 +301,7 @@ int Extract(const std::string& file, const std::string& wantedName, const std::s
     int16_t code = ReadFile(handle, bytes.data() + done, static_cast<uint16_t>(part));
     if (code != 0) {
       CloseFile(handle);
-      return Fail(file + ": " + std::string(ErrorText(code)));
+      return Fail(TypedPath + ": " + std::string(ErrorText(code)));
     }
     done += part;
   }
@@ -306,12 +310,18 @@ int Extract(const std::string& file, const std::string& wantedName, const std::s
   return 0;
 }
 
-// The file layer looks relative names up inside its data folder; a path typed at the
-// shell means the host's path, so hand it over whole.
-std::string HostPath(const char* path) {
+// A link file as the file layer sees it. The layer takes DOS names of at most 254
+// characters and looks them up in its data folder, while a path typed at the shell
+// means the host's path, however long: so the file's folder becomes the data folder,
+// and the layer is handed the file's own name.
+std::string DosNameOf(const char* path) {
+  TypedPath = path;
   std::error_code failed;
   std::filesystem::path absolute = std::filesystem::absolute(path, failed);
-  return failed ? std::string(path) : absolute.lexically_normal().string();
+  if (failed) return path;
+  absolute = absolute.lexically_normal();
+  DosSetDataDirectory(absolute.parent_path().string());
+  return absolute.filename().string();
 }
 
 }  // namespace
@@ -328,10 +338,10 @@ int main(int argc, char** argv) {
   }
   int rest = argc - 2;
   if (command == "pack") return Pack(rest, argv + 2);
-  if (command == "list" && rest == 1) return List(HostPath(argv[2]));
-  if (command == "check" && rest == 1) return Check(HostPath(argv[2]));
+  if (command == "list" && rest == 1) return List(DosNameOf(argv[2]));
+  if (command == "check" && rest == 1) return Check(DosNameOf(argv[2]));
   if (command == "extract" && (rest == 2 || rest == 3))
-    return Extract(HostPath(argv[2]), argv[3], rest == 3 ? argv[4] : "");
+    return Extract(DosNameOf(argv[2]), argv[3], rest == 3 ? argv[4] : "");
   if (command == "list" || command == "check" || command == "extract")
     return Fail("wrong number of arguments for " + command + " (see linktool --help)");
   return Fail("unknown command " + command + " (see linktool --help)");
