@@ -214,7 +214,6 @@ uint16_t ReadModule(const char* fileName, std::vector<uint8_t>& bytes, size_t& p
 }
 
 Song* CreateSong(const std::vector<uint8_t>& bytes, uint16_t endMode) {
-  LoadLog.clear();
   CollectLog = &LoadLog;
   // No dither: the same run gives the same samples.
   const openmpt_module_initial_ctl settings[] = {{"dither", "0"}, {nullptr, nullptr}};
@@ -267,6 +266,7 @@ void PlayModule(uint16_t& result, uint16_t, uint16_t, uint16_t, uint16_t endMode
     TraceEvent("module %s %u", traceName, static_cast<unsigned>(result));
     return;
   }
+  LoadLog.clear();
   std::vector<uint8_t> bytes;
   size_t poolNeeded = 0;
   result = ReadModule(fileName, bytes, poolNeeded);
