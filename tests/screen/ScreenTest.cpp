@@ -113,6 +113,30 @@ TEST_F(ScreenServices, WaitingInterruptStaysHeldWhileInterruptsWereOff) {
   EXPECT_EQ(SeenBlue, 30);
 }
 
+TEST_F(ScreenServices, AnInterruptArrivingDuringColourZeroWaitsForItsThreeBytes) {
+  // The card's interrupt reaches the processor a few instruction boundaries after F2h:
+  // at the index write, at red, at green, at blue, or at the end of the hold-off.
+  for (uint32_t boundaries : {2u, 3u, 4u, 5u, 6u}) {
+    SCOPED_TRACE(boundaries);
+    ResetMachine();
+    SimulatedCard card;
+    card.IrqAfterBoundaries = boundaries;
+    SimulateCards(&card, 1);
+    SetInterruptVector(0x0D, LookAtEntryZero);
+    PortOut(PicMaskPort, 0x00);
+    SetColourZero(1, 2, 3);
+    HandlerRuns = 0;
+    PortOut(0x22C, 0xF2);
+    ASSERT_EQ(HandlerRuns, 0);
+    SetColourZero(10, 20, 30);
+    ASSERT_EQ(HandlerRuns, 1);
+    EXPECT_EQ(SeenRed, 10);
+    EXPECT_EQ(SeenGreen, 20);
+    EXPECT_EQ(SeenBlue, 30);
+    EXPECT_TRUE(InterruptsEnabled());
+  }
+}
+
 TEST_F(ScreenServices, ColourZeroRestoresTheInterruptState) {
   for (bool enabled : {true, false}) {
     if (enabled) EnableInterrupts(); else DisableInterrupts();
