@@ -21,9 +21,11 @@ std::vector<std::string> TraceLines(const std::string& path) {
   return lines;
 }
 
-// Frame count of the trace's last complete line (0 when there is none).
-unsigned long LastFrame(const std::vector<std::string>& lines) {
-  return lines.empty() ? 0 : std::stoul(lines.back().substr(0, lines.back().find(' ')));
+bool MusicStarted(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    if (line.find(" module ") != std::string::npos) return true;
+  }
+  return false;
 }
 
 struct SignalCase {
@@ -54,12 +56,13 @@ TEST_P(EndedBySignal, GoesThroughHaltWithTheMusicStopped) {
   int pid = StartProgram(XMASDEMO_BINARY, arguments, directory, launch);
   ASSERT_GT(pid, 0);
 
-  // Signal once the intro runs with its music: some frames into the trace.
+  // Signal once the intro runs with its music, and a moment later.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (LastFrame(TraceLines(trace)) < 30 && std::chrono::steady_clock::now() < deadline) {
+  while (!MusicStarted(TraceLines(trace)) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  ASSERT_GE(LastFrame(TraceLines(trace)), 30u) << "the show did not get going";
+  ASSERT_TRUE(MusicStarted(TraceLines(trace))) << "the show did not get going";
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   ASSERT_EQ(kill(pid, test.Signal), 0);
   // A hang guard only: the end takes milliseconds.
   ProgramResult result = WaitProgram(pid, 10000);
