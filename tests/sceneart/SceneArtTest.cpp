@@ -439,3 +439,29 @@ TEST(SceneArtOpaque, EveryChangeIsBigEnoughToSee) {
     EXPECT_GE(strongestBeat, 4) << "no step of the pass stands out";
   }
 }
+
+TEST(SceneArtOpaque, NothingMovesUnderTheStandingFigure) {
+  // While the figure stands at x 224 the show puts back the same saved box every frame,
+  // taken before it stopped: an opaque animation that changed inside that box would
+  // leave its old pixels behind once the figure walks on.
+  const SceneAnim& stand = FindSceneAnim("WalkerStand");
+  const int x0 = 224, x1 = 224 + stand.Width - 1, y0 = stand.Y, y1 = stand.Y + stand.Height - 1;
+  int overlapping = 0;
+  for (const SceneAnim& a : SceneAnims) {
+    if (a.Mode != 1) continue;
+    if (a.X > x1 || a.X + a.Width - 1 < x0 || a.Y > y1 || a.Y + a.Height - 1 < y0) continue;
+    SCOPED_TRACE(a.Name);
+    ++overlapping;
+    std::vector<uint8_t> under = Under(a);
+    for (int f = 0; f < a.Frames; ++f) {
+      std::vector<uint8_t> frame = Frame(a, f);
+      for (int r = 0; r < a.Height; ++r)
+        for (int c = 0; c < a.Width; ++c) {
+          int x = a.X + c, y = a.Y + r;
+          if (x < x0 || x > x1 || y < y0 || y > y1) continue;
+          EXPECT_EQ(frame[r * a.Width + c], under[r * a.Width + c]) << "frame " << f << " at " << x << "," << y;
+        }
+    }
+  }
+  EXPECT_GT(overlapping, 0) << "the box meets no animation: the test looks at nothing";
+}
