@@ -133,7 +133,8 @@ bool PackedName(const uint8_t* field) {
 // directory that holds together, the module must end where the first datafile begins,
 // or it was cut off and the datafiles would be read as its patterns and samples. Only
 // the directory is looked at, never a datafile. A plain module file: no limit. An
-// empty datafile takes no room, wherever its entry points.
+// empty datafile takes no room, wherever its entry points; a directory of only empty
+// datafiles tells nothing.
 size_t ModuleRoom(uint16_t handle) {
   uint32_t length = 0;
   if (DosSeek(handle, 2, 0, 0, length) != 0 || length < 2 + 20) return NoLimit;
@@ -146,6 +147,7 @@ size_t ModuleRoom(uint16_t handle) {
   if (!SeekTo(handle, static_cast<uint32_t>(directoryStart)) || !ReadExactly(handle, directory.data(), directory.size()))
     return NoLimit;
   size_t room = directoryStart;
+  size_t lastEnd = 0;
   for (size_t i = 0; i < count; i++) {
     const uint8_t* entry = &directory[20 * i];
     if (!PackedName(entry)) return NoLimit;
@@ -158,7 +160,11 @@ size_t ModuleRoom(uint16_t handle) {
     // A datafile inside the header belongs to no link file around a module.
     if (start < HeaderBytes) return NoLimit;
     room = std::min(room, start);
+    lastEnd = std::max(lastEnd, start + size);
   }
+  // A packer writes the directory right behind the last datafile; bytes that only
+  // happen to look like entries seldom line up so.
+  if (lastEnd != directoryStart) return NoLimit;
   return room;
 }
 

@@ -298,6 +298,8 @@ TEST_F(PlayerTest, ModulesThatMerelyEndLikeADirectoryPlay) {
       {"a lower-case name", entry("song", 64, 1)},
       {"a name with bytes after its zero", entry(std::string("AB\0\x01", 4), 64, 1)},
       {"a datafile inside the header", entry("A.TXT", static_cast<uint32_t>(LayoutOf(SmallModule()).Total), 4)},
+      {"a datafile that ends short of the directory", entry("A.TXT", 64, 1)},
+      {"only empty datafiles", entry("A.TXT", 64, 0)},
   };
   std::vector<uint8_t> plain = WriteModule(SmallModule());
   ASSERT_EQ(PlayBytes(plain), PlayerOk);
