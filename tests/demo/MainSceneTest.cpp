@@ -317,3 +317,102 @@ TEST_F(MainSceneTest, ColourZeroIsSetTwiceAFrameAndOneKeyIsTaken) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainSceneTest, TheSeventeenAnimationsAreCutAsTheSceneLaysThemOut) {
+  struct Row {
+    const char* Name;
+    const Animation* Anim;
+    int16_t X, Y, Delay, Frames, SheetX, SheetY, Width, Height;
+    uint8_t Mode, Once, IdleAtStart;
+  };
+  const std::vector<Row> rows = {
+      {"FrontLoop", &FrontLoop, 272, 99, 4, 8, 0, 44, 32, 28, 0, 0, 0},
+      {"WalkerWalk", &WalkerWalk, 223, 75, 3, 3, 0, 0, 49, 37, 0, 0, 0},
+      {"WalkerStand", &WalkerStand, 223, 75, 3, 3, 147, 0, 49, 37, 0, 0, 0},
+      {"ChanceA", &ChanceA, 254, 109, 8, 8, 0, 73, 25, 18, 1, 1, 1},
+      {"EventAnim0", &EventAnim0, 95, 96, 5, 4, 0, 91, 9, 4, 1, 1, 0},
+      {"EventAnim1", &EventAnim1, 124, 95, 5, 4, 36, 91, 9, 4, 1, 1, 0},
+      {"EventAnim2", &EventAnim2, 179, 98, 5, 4, 72, 91, 9, 4, 1, 1, 0},
+      {"EventAnim3", &EventAnim3, 206, 96, 5, 4, 108, 91, 9, 4, 1, 1, 0},
+      {"ChanceB", &ChanceB, 43, 91, 14, 16, 0, 95, 14, 9, 1, 1, 1},
+      {"PairA1", &PairA1, 228, 117, 8, 7, 87, 146, 28, 22, 1, 1, 1},
+      {"PairA2", &PairA2, 228, 117, 8, 8, 84, 168, 28, 22, 1, 1, 1},
+      {"ChanceC", &ChanceC, 92, 94, 15, 6, 0, 104, 15, 20, 1, 1, 1},
+      {"ChanceD", &ChanceD, 178, 96, 15, 18, 90, 104, 11, 18, 1, 1, 1},
+      {"ChanceE", &ChanceE, 196, 92, 15, 14, 0, 124, 29, 22, 1, 1, 1},
+      {"ChanceF", &ChanceF, 113, 115, 10, 12, 0, 190, 7, 9, 1, 1, 1},
+      {"PairB1", &PairB1, 153, 105, 7, 2, 144, 91, 7, 4, 1, 1, 1},
+      {"PairB2", &PairB2, 153, 105, 7, 2, 158, 91, 7, 4, 1, 1, 1},
+  };
+  SetUpMainScene();
+  const MadePicture sheet = SheetPicture();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    const Animation& a = *row.Anim;
+    EXPECT_EQ(a.X, row.X);
+    EXPECT_EQ(a.Y, row.Y);
+    EXPECT_EQ(a.Delay, row.Delay);
+    EXPECT_EQ(a.LastFrame, row.Frames - 1);
+    EXPECT_EQ(a.Width, row.Width);
+    EXPECT_EQ(a.Height, row.Height);
+    EXPECT_EQ(a.Mode, row.Mode);
+    EXPECT_EQ(a.Once, row.Once);
+    EXPECT_EQ(a.Done, row.IdleAtStart);
+    // The first frame is the sheet's rectangle at the row's sheet position.
+    for (int r = 0; r < row.Height; ++r) {
+      for (int c = 0; c < row.Width; ++c) {
+        ASSERT_EQ(a.Frames[r * row.Width + c], sheet.Pixels[(row.SheetY + r) * ScreenWidth + row.SheetX + c])
+            << "row " << r << ", column " << c;
+      }
+    }
+  }
+}
+
+TEST_F(MainSceneTest, TheScrollersRunInTheirBandsUnderOpaqueEndCaps) {
+  SetUpMainScene();
+  EXPECT_EQ(TopScroller.BandOffset, 7 * ScreenWidth);
+  EXPECT_EQ(TopScroller.Speed, 2);
+  EXPECT_EQ(TopScroller.Colour, 48);
+  EXPECT_EQ(TopScroller.Text, TopText);
+  EXPECT_EQ(BottomScroller.BandOffset, 177 * ScreenWidth);
+  EXPECT_EQ(BottomScroller.Speed, 3);
+  EXPECT_EQ(BottomScroller.Colour, 64);
+  EXPECT_EQ(BottomScroller.Text, BottomText);
+  EXPECT_EQ(TopScroller.GlyphData, SceneFont.Glyphs);
+  EXPECT_EQ(BottomScroller.GlyphData, SceneFont.Glyphs);
+
+  for (int frame = 0; frame < 3; ++frame) {
+    RunFrame();
+    struct Band {
+      int Y;
+      uint8_t Colour;
+    };
+    for (const Band band : {Band{7, 48}, Band{177, 64}}) {
+      SCOPED_TRACE(band.Y);
+      const uint8_t* left = SceneFont.Glyphs + (';' - SceneFont.FirstChar) * 256;
+      const uint8_t* right = SceneFont.Glyphs + ('<' - SceneFont.FirstChar) * 256;
+      for (int k = 0; k < 16; ++k) {
+        for (int r = 0; r < 16; ++r) {
+          ASSERT_EQ(Screen[(band.Y + r) * ScreenWidth + k], static_cast<uint8_t>(band.Colour + left[k * 16 + r]));
+          ASSERT_EQ(Screen[(band.Y + r) * ScreenWidth + 304 + k],
+                    static_cast<uint8_t>(band.Colour + right[k * 16 + r]));
+        }
+      }
+    }
+  }
+}
+
+TEST_F(MainSceneTest, TheEndReleasesTheFontAndTheBackground) {
+  ScriptedKeysStart({{70, ' ', ScanCode::Space}});
+  MainScene();
+  ScriptedKeysStart({});
+  // First fit: each released block is the first place a block of its size can go.
+  const uint8_t* background = Background;
+  const uint8_t* glyphs = SceneFont.Glyphs;
+  EXPECT_EQ(HeapAlloc(PictureBytes), background);
+  EXPECT_EQ(HeapAlloc(GlyphBlockBytes(SceneFont)), glyphs);
+}
+
+}  // namespace

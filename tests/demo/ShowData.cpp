@@ -14,7 +14,7 @@ namespace {
 std::vector<uint8_t> PaletteWithTop(uint8_t top, int fadedBytes, int salt) {
   std::vector<uint8_t> palette(768);
   for (int i = 0; i < 768; ++i) {
-    palette[i] = i < fadedBytes ? static_cast<uint8_t>((i * 37 + salt) % (top + 1)) : 63;
+    palette[i] = static_cast<uint8_t>(i < fadedBytes ? (i * 37 + salt) % (top + 1) : 63);
   }
   palette[5] = top;
   return palette;

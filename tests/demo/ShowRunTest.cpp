@@ -364,13 +364,18 @@ TEST_F(ShowRunTest, OnlyTheFadedColoursEverLight) {
   const std::string black = DacWith({}, 0);
   EXPECT_EQ(dacAt(0), black);
   EXPECT_EQ(dacAt(250), DacWith(IntroPicture(data).Palette, 16)) << "the intro, fully in";
+  // The first step of each fade-out sends the picture's own colours, and no more of
+  // them than the fade-in lit.
+  EXPECT_EQ(dacAt(301), DacWith(IntroPicture(data).Palette, 16)) << "the intro's fade-out begins";
   EXPECT_EQ(dacAt(428), black) << "the intro faded out";
   EXPECT_EQ(dacAt(550), DacWith(LogoPicture(data).Palette, 80)) << "the logo, fully in";
+  EXPECT_EQ(dacAt(590), DacWith(LogoPicture(data).Palette, 80)) << "the logo's fade-out begins";
   EXPECT_EQ(dacAt(653), black) << "the logo faded out";
   // The main scene sets colour 0 black around every retrace wait.
   std::vector<uint8_t> scene = BackgroundPicture(data).Palette;
   scene[0] = scene[1] = scene[2] = 0;
   EXPECT_EQ(dacAt(1000), DacWith(scene, 80)) << "the main scene, fully in";
+  EXPECT_EQ(dacAt(1100), DacWith(scene, 80)) << "the main scene's fade-out begins";
   EXPECT_EQ(dacAt(run.Trace.back().Frame), black) << "the main scene faded out";
 }
 

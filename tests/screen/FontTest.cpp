@@ -145,25 +145,34 @@ class LoadFontTest : public ::testing::Test {
 };
 
 TEST_F(LoadFontTest, ReadsHeaderAndGlyphsIntoAHeapBlock) {
-  const std::string path = dir + "/F.ZGF";
-  std::vector<uint8_t> bytes =
-      FontFileBytes(32, 90, 16, 16, [](int c, int k, int r) { return static_cast<uint8_t>(c + k + r); });
-  std::vector<uint8_t> longer = bytes;
-  longer.insert(longer.end(), 100, 0xEE);   // bytes after the glyphs are ignored
-  WriteFileBytes(path, longer);
+  struct Shape {
+    uint8_t First, Last, Width, Height;
+  };
+  // The header's four bytes in their order: a font that is not square tells width
+  // from height.
+  for (const Shape& shape : {Shape{32, 90, 16, 16}, Shape{65, 70, 6, 10}}) {
+    SCOPED_TRACE(testing::Message() << int{shape.Width} << " x " << int{shape.Height});
+    const std::string path = dir + "/F.ZGF";
+    std::vector<uint8_t> bytes = FontFileBytes(shape.First, shape.Last, shape.Width, shape.Height,
+                                               [](int c, int k, int r) { return static_cast<uint8_t>(c + k + r); });
+    std::vector<uint8_t> longer = bytes;
+    longer.insert(longer.end(), 100, 0xEE);   // bytes after the glyphs are ignored
+    WriteFileBytes(path, longer);
+    const int blockBytes = (shape.Last - shape.First + 1) * shape.Width * shape.Height;
 
-  const size_t before = HeapBytesFree();
-  Font font{};
-  LoadFont(font, path);
-  EXPECT_EQ(font.FirstChar, 32);
-  EXPECT_EQ(font.LastChar, 90);
-  EXPECT_EQ(font.Width, 16);
-  EXPECT_EQ(font.Height, 16);
-  EXPECT_EQ(GlyphBlockBytes(font), 59 * 256);
-  EXPECT_EQ(0, std::memcmp(font.Glyphs, bytes.data() + 4, 59 * 256));
-  EXPECT_LT(HeapBytesFree(), before);
-  FreeFont(font);
-  EXPECT_EQ(HeapBytesFree(), before);
+    const size_t before = HeapBytesFree();
+    Font font{};
+    LoadFont(font, path);
+    EXPECT_EQ(font.FirstChar, shape.First);
+    EXPECT_EQ(font.LastChar, shape.Last);
+    EXPECT_EQ(font.Width, shape.Width);
+    EXPECT_EQ(font.Height, shape.Height);
+    EXPECT_EQ(GlyphBlockBytes(font), blockBytes);
+    EXPECT_EQ(0, std::memcmp(font.Glyphs, bytes.data() + 4, static_cast<size_t>(blockBytes)));
+    EXPECT_LT(HeapBytesFree(), before);
+    FreeFont(font);
+    EXPECT_EQ(HeapBytesFree(), before);
+  }
 }
 
 TEST_F(LoadFontTest, AFileEndingBeforeItsGlyphsLeavesTheRestEmpty) {
