@@ -52,6 +52,8 @@
 #include <cstring>
 #include <map>
 #include <numbers>
+#include "platform/Player.h"
+
 #include <string>
 #include <vector>
 
@@ -61,7 +63,8 @@ constexpr int Channels = 4;
 constexpr int Rows = 64;
 constexpr int MaxInstruments = 31;
 constexpr int MaxPatterns = 64;
-constexpr size_t PoolBytes = 300000;
+// What DOS leaves the player for a module: the one figure the composer must not exceed.
+constexpr size_t PoolBytes = PlayerPoolBytes;
 constexpr size_t HeaderBytes = 1084;
 constexpr size_t PatternBytes = 1024;
 constexpr size_t MaxSampleBytes = 65535 * 2;
