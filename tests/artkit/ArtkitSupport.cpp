@@ -2,12 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 
 #include "linkfile/LinkFile.h"
 #include "platform/DosFiles.h"
 #include "platform/Pc.h"
-#include "support/LinkFixture.h"
+#include "support/Files.h"
 
 std::string BuiltTool(const std::string& name) { return std::string(XMAS_BUILD_DIR) + "/" + name; }
 std::string BuiltData(const std::string& name) {
@@ -50,6 +49,5 @@ void PlainFilesTest::TearDown() {
   DosCloseAll();
   DosSetDataDirectory("");
   HeapReset();
-  std::error_code ignored;
-  std::filesystem::remove_all(Dir, ignored);
+  RemoveDirectory(Dir);
 }

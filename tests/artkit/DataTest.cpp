@@ -19,8 +19,8 @@
 #include "screen/Scroller.h"
 #include "demo/Events.h"
 #include "demo/Scenes.h"
+#include "support/Files.h"
 #include "support/ForkRun.h"
-#include "support/LinkFixture.h"
 #include "support/MachineReset.h"
 #include "support/RunProgram.h"
 #include "tools/sceneart/SceneTable.h"
@@ -343,8 +343,7 @@ TEST_F(Data, TheSameSourcesGiveTheSameBytes) {
     ASSERT_FALSE(again.empty());
     EXPECT_EQ(again, ReadFileBytes(BuiltData(name)));
   }
-  std::error_code ignored;
-  std::filesystem::remove_all(dir, ignored);
+  RemoveDirectory(dir);
 }
 
 TEST_F(Data, TitleArtNamesItsFaults) {
@@ -364,8 +363,7 @@ TEST_F(Data, TitleArtNamesItsFaults) {
   EXPECT_EQ(r.ExitCode, 1);
   EXPECT_NE(r.Errors.find("no big letter"), std::string::npos) << r.Errors;
   EXPECT_FALSE(std::filesystem::exists(dir + "/INTRO.PCX"));
-  std::error_code ignored;
-  std::filesystem::remove_all(dir, ignored);
+  RemoveDirectory(dir);
 }
 
 }  // namespace

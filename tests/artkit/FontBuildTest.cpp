@@ -12,7 +12,7 @@
 #include "platform/DosFiles.h"
 #include "platform/Pc.h"
 #include "screen/Font.h"
-#include "support/LinkFixture.h"
+#include "support/Files.h"
 #include "support/RunProgram.h"
 
 namespace {

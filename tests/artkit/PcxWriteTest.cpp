@@ -14,7 +14,7 @@
 #include "platform/DosFiles.h"
 #include "platform/Pc.h"
 #include "screen/Pcx.h"
-#include "support/LinkFixture.h"
+#include "support/Files.h"
 #include "support/RunProgram.h"
 #include "tools/pcxwrite/PcxWrite.h"
 

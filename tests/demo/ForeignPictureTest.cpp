@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "demo/ShowData.h"
+#include "support/Files.h"
 #include "support/LinkFixture.h"
 #include "support/ModuleFixture.h"
 #include "support/RunProgram.h"

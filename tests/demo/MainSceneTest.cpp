@@ -14,7 +14,7 @@
 #include "platform/Machine.h"
 #include "platform/Pc.h"
 #include "platform/host/Host.h"
-#include "support/LinkFixture.h"
+#include "support/Files.h"
 #include "support/MachineReset.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "support/Files.h"
 #include "support/FontFixture.h"
 #include "support/LinkFixture.h"
 #include "support/ModuleFixture.h"

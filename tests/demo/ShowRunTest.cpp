@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "support/LinkFixture.h"
+#include "support/Files.h"
 #include "support/RunProgram.h"
 #include "demo/ShowData.h"
 
@@ -76,7 +76,7 @@ class ShowRunTest : public ::testing::Test {
     arguments.insert(arguments.end(), more.begin(), more.end());
     ShowRun run;
     run.Result = RunProgram(XMASDEMO_BINARY, arguments);
-    run.TraceText = ReadWholeFile(tracePath);
+    run.TraceText = ReadFileText(tracePath, IfMissing::Empty);
     run.Trace = ParseTrace(run.TraceText);
     std::remove(tracePath.c_str());
     return run;

@@ -10,12 +10,13 @@
 #include <thread>
 #include <vector>
 
+#include "support/Files.h"
 #include "support/RunProgram.h"
 
 namespace {
 
 std::vector<std::string> TraceLines(const std::string& path) {
-  std::string text = ReadWholeFile(path);
+  std::string text = ReadFileText(path, IfMissing::Empty);
   std::vector<std::string> lines = SplitLines(text);
   if (!text.empty() && text.back() != '\n') lines.pop_back();   // still being written
   return lines;
@@ -40,7 +41,7 @@ class EndedBySignal : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(EndedBySignal, GoesThroughHaltWithTheMusicStopped) {
   const SignalCase& test = GetParam();
-  std::string directory = MakeScratchDirectory(std::string("e2e-signal-") + test.Name);
+  std::string directory = MakeTempDirectory(std::string("e2e-signal-") + test.Name);
   std::string trace = directory + "/trace";
   ProgramLaunch launch;
   // Started the way a script starts a background job, which is where SIGINT used to

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Files.h"
 #include "support/RunProgram.h"
 
 namespace {
@@ -21,10 +22,10 @@ struct HeadlessRun {
 
 HeadlessRun RunHeadless(const std::string& name, std::vector<std::string> arguments) {
   HeadlessRun run;
-  run.Directory = MakeScratchDirectory("e2e-" + name);
+  run.Directory = MakeTempDirectory("e2e-" + name);
   arguments.insert(arguments.begin(), {"--headless", "--trace", run.Directory + "/trace"});
   run.Result = RunProgram(XMASDEMO_BINARY, arguments, run.Directory);
-  run.Trace = SplitLines(ReadWholeFile(run.Directory + "/trace"));
+  run.Trace = SplitLines(ReadFileText(run.Directory + "/trace", IfMissing::Empty));
   return run;
 }
 
@@ -54,12 +55,12 @@ TEST(Spine, SameOptionsGiveTheSameRun) {
   HeadlessRun second = RunHeadless("same2", {"--seed", "5", "--keys", ShowKeys, "--wav", "sound.wav"});
   ASSERT_GT(first.Trace.size(), 10u);
   EXPECT_EQ(first.Trace, second.Trace);
-  std::string sound = ReadWholeFile(first.Directory + "/sound.wav");
+  std::string sound = ReadFileText(first.Directory + "/sound.wav");
   // The whole run's sound: 48,000 / 70 frames of 4 bytes a retrace, the fraction carried.
   unsigned long frames = std::stoul(first.Trace.back().substr(0, first.Trace.back().find(' ')));
   EXPECT_EQ(sound.size(), 44u + frames * 48000u / 70u * 4u);
   EXPECT_NE(sound.find_first_not_of('\0', 44), std::string::npos) << "the music is silent";
-  EXPECT_TRUE(sound == ReadWholeFile(second.Directory + "/sound.wav")) << "the sound differs";
+  EXPECT_TRUE(sound == ReadFileText(second.Directory + "/sound.wav")) << "the sound differs";
 }
 
 struct UsageCase {
@@ -118,12 +119,12 @@ uint32_t Big32(const std::string& bytes, size_t at) {
 
 TEST(Spine, SnapshotIsAnIndexedPngOfTheTracedFrame) {
   const uint32_t frame = 60;
-  std::string directory = MakeScratchDirectory("e2e-snapshot-files");
+  std::string directory = MakeTempDirectory("e2e-snapshot-files");
   std::string png = directory + "/shot.png";
   HeadlessRun run = RunHeadless("snapshot", {"--snapshot", std::to_string(frame) + ":" + png, "--max-frames", "80"});
   ASSERT_TRUE(run.Result.Exited);
   EXPECT_EQ(run.Result.ExitCode, 3);
-  std::string bytes = ReadWholeFile(png);
+  std::string bytes = ReadFileText(png);
   ASSERT_GT(bytes.size(), 8u + 25u + 780u);
   EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
   EXPECT_EQ(bytes.substr(12, 4), "IHDR");

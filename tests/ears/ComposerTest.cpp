@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "EarsSupport.h"
 #include "ModFile.h"
 #include "platform/Player.h"
+#include "support/Files.h"
 
 namespace {
 
@@ -399,7 +399,7 @@ TEST(ComposerCommandLine, AMissingScoreSaysSo) {
   ComposeResult r = RunComposer({dir + "/nothing.score", dir + "/out.mod"});
   EXPECT_EQ(r.ExitCode, 1);
   EXPECT_NE(r.Errors.find("cannot open"), std::string::npos) << r.Errors;
-  EXPECT_TRUE(ReadBytes(dir + "/out.mod").empty());
+  EXPECT_TRUE(ReadFileBytes(dir + "/out.mod", IfMissing::Empty).empty());
 }
 
 }  // namespace
@@ -436,9 +436,9 @@ TEST(ComposerRobustness, DamagedScoresAreRefusedCleanly) {
     }
     std::string scorePath = dir + "/d.score", modPath = dir + "/d.mod";
     std::remove(modPath.c_str());
-    { std::ofstream(scorePath, std::ios::binary) << score; }
+    WriteFileText(scorePath, score);
     ComposeResult r = RunComposer({scorePath, modPath});
-    std::vector<uint8_t> module = ReadBytes(modPath);
+    std::vector<uint8_t> module = ReadFileBytes(modPath, IfMissing::Empty);
     ASSERT_TRUE(r.ExitCode == 0 || r.ExitCode == 1) << "round " << round << "\n" << r.Errors << "\n" << score;
     EXPECT_EQ(r.Errors.find("Sanitizer"), std::string::npos) << r.Errors;
     EXPECT_EQ(r.Errors.find("runtime error"), std::string::npos) << r.Errors;

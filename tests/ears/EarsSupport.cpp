@@ -6,20 +6,15 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "ModFile.h"
+#include "support/Files.h"
 
 extern char** environ;
 
 std::string ComposerPath() { return std::string(XMAS_BUILD_DIR) + "/modcompose"; }
 
-std::string ScratchDirectory(const std::string& name) {
-  std::filesystem::path dir = std::filesystem::path(XMAS_BUILD_DIR) / "tests" / "ears-scratch" / name;
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir.string();
-}
+std::string ScratchDirectory(const std::string& name) { return MakeTempDirectory("ears-" + name); }
 
 ComposeResult RunComposer(const std::vector<std::string>& arguments) {
   ComposeResult result;
@@ -42,8 +37,7 @@ ComposeResult RunComposer(const std::vector<std::string>& arguments) {
       waitpid(pid, &status, 0) == pid && WIFEXITED(status))
     result.ExitCode = WEXITSTATUS(status);
   posix_spawn_file_actions_destroy(&actions);
-  auto log = ReadBytes(logPath);
-  result.Errors.assign(log.begin(), log.end());
+  result.Errors = ReadFileText(logPath, IfMissing::Empty);
   std::filesystem::remove(logPath);
   return result;
 }
@@ -52,9 +46,9 @@ ComposeResult Compose(const std::string& name, const std::string& score) {
   std::string dir = ScratchDirectory(name);
   std::string scorePath = dir + "/" + name + ".score";
   std::string modPath = dir + "/" + name + ".mod";
-  std::ofstream(scorePath, std::ios::binary) << score;
+  WriteFileText(scorePath, score);
   ComposeResult result = RunComposer({scorePath, modPath});
-  result.Module = ReadBytes(modPath);
+  result.Module = ReadFileBytes(modPath, IfMissing::Empty);
   return result;
 }
 

@@ -1,19 +1,11 @@
 #include "ModFile.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 const uint16_t ReferencePeriods[36] = {
     856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453,
     428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226,
     214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113};
-
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 namespace {
 size_t Word(const std::vector<uint8_t>& b, size_t at) {

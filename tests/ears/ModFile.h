@@ -39,7 +39,6 @@ struct ModFile {
 };
 
 ModFile ReadModFile(const std::vector<uint8_t>& bytes);
-std::vector<uint8_t> ReadBytes(const std::string& path);
 
 // What the player takes from its pool: header and patterns in one block, one block per
 // non-empty sample, each rounded up to 16 bytes.

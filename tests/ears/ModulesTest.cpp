@@ -11,6 +11,7 @@
 
 #include "ModFile.h"
 #include "platform/Player.h"
+#include "support/Files.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ struct Loaded {
 // Loads with the player's defaults: stereo separation and gain as libopenmpt sets them.
 Loaded Load(const std::string& name, int repeat) {
   Loaded l;
-  l.Bytes = ReadBytes(ModulePath(name));
+  l.Bytes = ReadFileBytes(ModulePath(name));
   int error = 0;
   l.Ext = openmpt_module_ext_create_from_memory(l.Bytes.data(), l.Bytes.size(), CollectLog, &l.Log,
                                                 nullptr, nullptr, &error, nullptr, nullptr);
@@ -114,7 +115,7 @@ TEST_P(BuiltModules, LoadInLibopenmptWithoutAWord) {
 }
 
 TEST_P(BuiltModules, AreWellFormedModulesThatFitThePool) {
-  ModFile mod = ReadModFile(ReadBytes(ModulePath(GetParam().File)));
+  ModFile mod = ReadModFile(ReadFileBytes(ModulePath(GetParam().File)));
   ASSERT_TRUE(mod.Valid) << mod.Error;
   EXPECT_LT(PoolNeeded(mod), PlayerPoolBytes / 2) << "well under the pool";
   EXPECT_FALSE(mod.Title.empty());
@@ -246,7 +247,7 @@ int TimesPlayed(const std::vector<int>& melody, const std::vector<int>& tune) {
 }
 
 TEST(BuiltModuleMelodies, TheIntroPlaysSilentNight) {
-  ModFile mod = ReadModFile(ReadBytes(ModulePath(Intro.File)));
+  ModFile mod = ReadModFile(ReadFileBytes(ModulePath(Intro.File)));
   ASSERT_TRUE(mod.Valid) << mod.Error;
   std::vector<int> melody = ChannelNotes(mod, 0);
   for (int n : melody) ASSERT_GE(n, 0);
@@ -254,7 +255,7 @@ TEST(BuiltModuleMelodies, TheIntroPlaysSilentNight) {
 }
 
 TEST(BuiltModuleMelodies, TheMainModulePlaysJingleBells) {
-  ModFile mod = ReadModFile(ReadBytes(ModulePath(Main.File)));
+  ModFile mod = ReadModFile(ReadFileBytes(ModulePath(Main.File)));
   ASSERT_TRUE(mod.Valid) << mod.Error;
   std::vector<int> melody = ChannelNotes(mod, 0);
   EXPECT_GE(TimesPlayed(melody, Intervals(JingleBellsVerse, std::size(JingleBellsVerse))), 1);

@@ -9,6 +9,7 @@
 #include "ModFile.h"
 #include "platform/DosFiles.h"
 #include "platform/Player.h"
+#include "support/Files.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ class OurPlayer : public ::testing::TestWithParam<const char*> {
 };
 
 TEST_P(OurPlayer, LoadsAndPlaysTheModuleQuietlyAndWithoutComplaint) {
-  ModFile mod = ReadModFile(ReadBytes(std::string(XMAS_BUILD_DIR) + "/assets/music/" + GetParam()));
+  ModFile mod = ReadModFile(ReadFileBytes(std::string(XMAS_BUILD_DIR) + "/assets/music/" + GetParam()));
   ASSERT_TRUE(mod.Valid) << mod.Error;
   SetMusicVolume(255, 255, 255, 255);
   uint16_t result = 0xFFFF;
@@ -53,7 +54,7 @@ TEST_P(OurPlayer, LoadsAndPlaysTheModuleQuietlyAndWithoutComplaint) {
 // Plays a whole pass of the named module through our player at the channel volume a
 // scene sets, and gives its RMS level in dB of full scale.
 double LevelAsPlayed(const char* name, uint16_t channelVolume) {
-  std::vector<uint8_t> bytes = ReadBytes(std::string(XMAS_BUILD_DIR) + "/assets/music/" + name);
+  std::vector<uint8_t> bytes = ReadFileBytes(std::string(XMAS_BUILD_DIR) + "/assets/music/" + name);
   openmpt_module* probe = openmpt_module_create_from_memory2(bytes.data(), bytes.size(), nullptr, nullptr,
                                                              nullptr, nullptr, nullptr, nullptr, nullptr);
   if (!probe) return -1000;

@@ -12,6 +12,7 @@
 
 #include "linkfile/FileAccess.h"
 #include "platform/DosFiles.h"
+#include "support/Files.h"
 #include "support/ForkRun.h"
 #include "support/LinkFixture.h"
 
@@ -28,7 +29,7 @@ class FileAccess : public ::testing::Test {
     DosSetDataDirectory("");
     std::error_code ignored;
     std::filesystem::permissions(Dir, std::filesystem::perms::owner_all, ignored);
-    std::filesystem::remove_all(Dir, ignored);
+    RemoveDirectory(Dir);
   }
   std::string Path(const std::string& name) const { return Dir + "/" + name; }
   std::string Dir;

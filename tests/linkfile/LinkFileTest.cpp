@@ -11,6 +11,7 @@
 #include "linkfile/FileAccess.h"
 #include "linkfile/LinkFile.h"
 #include "platform/DosFiles.h"
+#include "support/Files.h"
 #include "support/ForkRun.h"
 #include "support/LinkFixture.h"
 
@@ -25,8 +26,7 @@ class LinkFile : public ::testing::Test {
   void TearDown() override {
     DosCloseAll();
     DosSetDataDirectory("");
-    std::error_code ignored;
-    std::filesystem::remove_all(Dir, ignored);
+    RemoveDirectory(Dir);
   }
   // Writes the link file and gives its (absolute) name.
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "support/LinkFixture.h"
+#include "support/Files.h"
 #include "support/ModuleFixture.h"
 #include "support/RunProgram.h"
 
@@ -23,7 +23,7 @@ constexpr double FramesPerRetrace = 48000.0 / 70.0;
 // The datafiles and directory of a built link file: everything from its first datafile
 // on. Offsets count back from the end, so they stay right behind any module.
 std::vector<uint8_t> DatafilesOf(const std::string& linkFile) {
-  std::vector<uint8_t> bytes = ReadBytes(linkFile);
+  std::vector<uint8_t> bytes = ReadFileBytes(linkFile);
   if (bytes.size() < 2) return {};
   size_t count = bytes[bytes.size() - 2] | static_cast<size_t>(bytes[bytes.size() - 1]) << 8;
   if (bytes.size() < 2 + 20 * count) return {};
@@ -50,7 +50,7 @@ struct Wav {
 
 Wav ReadWav(const std::string& path) {
   Wav wav;
-  std::vector<uint8_t> b = ReadBytes(path);
+  std::vector<uint8_t> b = ReadFileBytes(path);
   if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(&b[8], "WAVE", 4) != 0) return wav;
   size_t at = 12;
   bool format = false;
@@ -93,7 +93,7 @@ struct TraceEntry {
 
 std::vector<TraceEntry> ReadTrace(const std::string& path) {
   std::vector<TraceEntry> entries;
-  std::string text = ReadText(path);
+  std::string text = ReadFileText(path);
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
@@ -120,18 +120,18 @@ size_t IndexOf(const std::vector<TraceEntry>& trace, const std::string& event, s
 class MusicShowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Directory = MakeScratchDirectory();
+    Directory = MakeTempDirectory("music");
     ASSERT_FALSE(Directory.empty());
     IntroTail = DatafilesOf(std::string(XMAS_BUILD_DIR) + "/INTRO.DAT");
     MainTail = DatafilesOf(std::string(XMAS_BUILD_DIR) + "/BRIMWEL.DAT");
     ASSERT_FALSE(IntroTail.empty()) << "the built INTRO.DAT is missing";
     ASSERT_FALSE(MainTail.empty()) << "the built BRIMWEL.DAT is missing";
   }
-  void TearDown() override { RemoveScratchDirectory(Directory); }
+  void TearDown() override { RemoveDirectory(Directory); }
 
   void Install(const std::vector<uint8_t>& introModule, const std::vector<uint8_t>& mainModule) {
-    ASSERT_TRUE(WriteBytes(Directory, "INTRO.DAT", Join(introModule, IntroTail)));
-    ASSERT_TRUE(WriteBytes(Directory, "BRIMWEL.DAT", Join(mainModule, MainTail)));
+    ASSERT_TRUE(WriteFileBytes(Directory + "/INTRO.DAT", Join(introModule, IntroTail)));
+    ASSERT_TRUE(WriteFileBytes(Directory + "/BRIMWEL.DAT", Join(mainModule, MainTail)));
   }
   ProgramResult Run(const std::string& keys, std::vector<std::string> more = {}) {
     std::vector<std::string> arguments = {"--headless", "--data",  Directory,           "--keys", keys,
@@ -263,8 +263,8 @@ TEST_P(MusicShowFailureTest, EndsWithItsLineAndNoSoundAfter) {
 // The logo's picture is missing from its link file: the load fails while the main
 // module plays, and the way out stops it.
 TEST_F(MusicShowTest, FatalLoadWhileTheMusicPlaysStopsIt) {
-  ASSERT_TRUE(WriteBytes(Directory, "INTRO.DAT", Join(WriteModule(SmallModule()), IntroTail)));
-  ASSERT_TRUE(WriteBytes(Directory, "BRIMWEL.DAT", Join(WriteModule(SmallModule()), IntroTail)));
+  ASSERT_TRUE(WriteFileBytes(Directory + "/INTRO.DAT", Join(WriteModule(SmallModule()), IntroTail)));
+  ASSERT_TRUE(WriteFileBytes(Directory + "/BRIMWEL.DAT", Join(WriteModule(SmallModule()), IntroTail)));
   ProgramResult run = Run("420");
   ASSERT_TRUE(run.Exited);
   EXPECT_EQ(run.ExitCode, 1);

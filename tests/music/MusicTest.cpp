@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "PlayerFixture.h"
 #include "music/Music.h"
 #include "platform/DosFiles.h"
 #include "platform/Machine.h"
@@ -17,22 +18,15 @@
 
 namespace {
 
-class MusicTest : public ::testing::Test {
+class MusicTest : public PlayerFixture {
  protected:
   void SetUp() override {
-    StopPlayer();
-    Directory = MakeScratchDirectory();
-    ASSERT_FALSE(Directory.empty());
-    DosSetDataDirectory(Directory);
-    TracePath = Directory + "/trace.txt";
-    ASSERT_TRUE(TraceOpen(TracePath.c_str()));
+    PlayerFixture::SetUp();
+    if (HasFatalFailure()) return;
     MusicOn = true;
   }
   void TearDown() override {
-    StopPlayer();
-    TraceClose();
-    DosSetDataDirectory("");
-    RemoveScratchDirectory(Directory);
+    PlayerFixture::TearDown();
     MusicOn = true;
   }
   // The trace so far, without the retrace counts.
@@ -48,13 +42,10 @@ class MusicTest : public ::testing::Test {
       if (s != 0) return true;
     return false;
   }
-
-  std::string Directory;
-  std::string TracePath;
 };
 
 TEST_F(MusicTest, NoSoundChoiceTouchesNoFileAndLeavesMusicOff) {
-  ASSERT_TRUE(WriteBytes(Directory, "INTRO.DAT", WriteModule(SmallModule())));
+  ASSERT_TRUE(WriteFileBytes(Directory + "/INTRO.DAT", WriteModule(SmallModule())));
   StartModule(4, "INTRO.DAT");
   EXPECT_FALSE(MusicOn);
   EXPECT_FALSE(PlayerPlaying());
@@ -68,7 +59,7 @@ TEST_F(MusicTest, NoSoundChoiceTouchesNoFileAndLeavesMusicOff) {
 class MusicDeviceTest : public MusicTest, public ::testing::WithParamInterface<uint16_t> {};
 
 TEST_P(MusicDeviceTest, EveryOutputChoiceStartsTheModuleAtFullVolume) {
-  ASSERT_TRUE(WriteBytes(Directory, "INTRO.DAT", WriteModule(SmallModule())));
+  ASSERT_TRUE(WriteFileBytes(Directory + "/INTRO.DAT", WriteModule(SmallModule())));
   MusicOn = false;
   StartModule(GetParam(), "intro.dat");
   EXPECT_TRUE(MusicOn);
@@ -81,7 +72,7 @@ TEST_P(MusicDeviceTest, EveryOutputChoiceStartsTheModuleAtFullVolume) {
 INSTANTIATE_TEST_SUITE_P(Choices, MusicDeviceTest, ::testing::Values(0, 1, 2, 3));
 
 TEST_F(MusicTest, StopMusicStopsAndASecondIsHarmless) {
-  ASSERT_TRUE(WriteBytes(Directory, "INTRO.DAT", WriteModule(SmallModule())));
+  ASSERT_TRUE(WriteFileBytes(Directory + "/INTRO.DAT", WriteModule(SmallModule())));
   StartModule(2, "INTRO.DAT");
   ASSERT_TRUE(PlayerPlaying());
   StopMusic();
@@ -91,7 +82,7 @@ TEST_F(MusicTest, StopMusicStopsAndASecondIsHarmless) {
   StopMusic();
   EXPECT_TRUE(MusicOn);
   // After the stop the next scene starts its own module.
-  ASSERT_TRUE(WriteBytes(Directory, "BRIMWEL.DAT", WriteModule(SmallModule())));
+  ASSERT_TRUE(WriteFileBytes(Directory + "/BRIMWEL.DAT", WriteModule(SmallModule())));
   StartModule(2, "BRIMWEL.DAT");
   EXPECT_TRUE(PlayerPlaying());
   std::vector<std::string> expected = {"volume 255 255 255 255", "module INTRO.DAT 0", "stop",
@@ -100,7 +91,7 @@ TEST_F(MusicTest, StopMusicStopsAndASecondIsHarmless) {
 }
 
 TEST_F(MusicTest, StopMusicWithMusicOffCallsNoStop) {
-  ASSERT_TRUE(WriteBytes(Directory, "INTRO.DAT", WriteModule(SmallModule())));
+  ASSERT_TRUE(WriteFileBytes(Directory + "/INTRO.DAT", WriteModule(SmallModule())));
   StartModule(2, "INTRO.DAT");
   MusicOn = false;
   StopMusic();
@@ -122,7 +113,7 @@ class MusicFailureTest : public MusicTest, public ::testing::WithParamInterface<
 
 TEST_P(MusicFailureTest, WritesItsLineAndEndsWithCode1) {
   const FailureCase& c = GetParam();
-  ASSERT_TRUE(WriteBytes(Directory, "PLAYING.DAT", WriteModule(SmallModule())));
+  ASSERT_TRUE(WriteFileBytes(Directory + "/PLAYING.DAT", WriteModule(SmallModule())));
   c.Prepare(Directory);
   const std::string childTrace = Directory + "/child-trace.txt";
   ChildResult child = RunInChild([&] {
@@ -135,7 +126,7 @@ TEST_P(MusicFailureTest, WritesItsLineAndEndsWithCode1) {
   EXPECT_EQ(child.ExitCode, 1) << c.What;
   EXPECT_EQ(child.Output, c.Line + "\r\n") << c.What;
 
-  std::string trace = ReadText(childTrace);
+  std::string trace = ReadFileText(childTrace);
   EXPECT_NE(trace.find(" exit 1\n"), std::string::npos) << trace;
   // A module that was playing is stopped on the way out, before the exit.
   size_t stop = trace.find(" stop\n");
@@ -161,22 +152,22 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const std::string& d) {
                       std::vector<uint8_t> bytes = WriteModule(SmallModule());
                       bytes.resize(1084 + 1024 + 100);
-                      WriteBytes(d, "BRIMWEL.DAT", bytes);
+                      WriteFileBytes(d + "/BRIMWEL.DAT", bytes);
                     }},
         FailureCase{"cut in its patterns while another plays", "Module is already playing", true,
                     [](const std::string& d) {
                       std::vector<uint8_t> bytes = WriteModule(SmallModule());
                       bytes.resize(1084 + 1024 + 100);
-                      WriteBytes(d, "BRIMWEL.DAT", bytes);
+                      WriteFileBytes(d + "/BRIMWEL.DAT", bytes);
                     }},
         FailureCase{"too large", "Out of memory", false,
-                    [](const std::string& d) { WriteBytes(d, "BRIMWEL.DAT", WriteModule(Oversized())); }},
+                    [](const std::string& d) { WriteFileBytes(d + "/BRIMWEL.DAT", WriteModule(Oversized())); }},
         FailureCase{"already playing", "Module is already playing", true,
-                    [](const std::string& d) { WriteBytes(d, "BRIMWEL.DAT", WriteModule(SmallModule())); }}));
+                    [](const std::string& d) { WriteFileBytes(d + "/BRIMWEL.DAT", WriteModule(SmallModule())); }}));
 
 TEST_F(MusicTest, LongNamesAreDamagedModules) {
   const std::string name(60, 'X');
-  ASSERT_TRUE(WriteBytes(Directory, name, WriteModule(SmallModule())));
+  ASSERT_TRUE(WriteFileBytes(Directory + "/" + name, WriteModule(SmallModule())));
   ChildResult child = RunInChild([&] { StartModule(2, name); });
   ASSERT_TRUE(child.Exited);
   EXPECT_EQ(child.ExitCode, 1);
@@ -184,7 +175,7 @@ TEST_F(MusicTest, LongNamesAreDamagedModules) {
 }
 
 TEST_F(MusicTest, AnyFatalEndWhileMusicPlaysStopsIt) {
-  ASSERT_TRUE(WriteBytes(Directory, "BRIMWEL.DAT", WriteModule(SmallModule())));
+  ASSERT_TRUE(WriteFileBytes(Directory + "/BRIMWEL.DAT", WriteModule(SmallModule())));
   const std::string childTrace = Directory + "/child-trace.txt";
   ChildResult child = RunInChild([&] {
     TraceClose();
@@ -195,7 +186,7 @@ TEST_F(MusicTest, AnyFatalEndWhileMusicPlaysStopsIt) {
   });
   ASSERT_TRUE(child.Exited);
   EXPECT_EQ(child.ExitCode, 1);
-  std::string trace = ReadText(childTrace);
+  std::string trace = ReadFileText(childTrace);
   size_t stop = trace.find(" stop\n");
   ASSERT_NE(stop, std::string::npos) << trace;
   EXPECT_LT(stop, trace.find(" exit 1\n"));

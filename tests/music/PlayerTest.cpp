@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "PlayerFixture.h"
 #include "platform/DosFiles.h"
 #include "platform/Machine.h"
 #include "platform/Player.h"
@@ -55,22 +56,12 @@ int Peak(const Sound& sound, size_t from, size_t to) {
 
 size_t PoolBlock(size_t bytes) { return (bytes + 15) / 16 * 16; }
 
-class PlayerTest : public ::testing::Test {
+class PlayerTest : public PlayerFixture {
  protected:
   void SetUp() override {
-    StopPlayer();
-    Directory = MakeScratchDirectory();
-    ASSERT_FALSE(Directory.empty());
-    DosSetDataDirectory(Directory);
-    TracePath = Directory + "/trace.txt";
-    ASSERT_TRUE(TraceOpen(TracePath.c_str()));
+    PlayerFixture::SetUp();
+    if (HasFatalFailure()) return;
     InitPlayer();
-  }
-  void TearDown() override {
-    StopPlayer();
-    TraceClose();
-    DosSetDataDirectory("");
-    RemoveScratchDirectory(Directory);
   }
 
   uint16_t Play(const std::string& name, uint16_t endMode = 4) {
@@ -79,7 +70,7 @@ class PlayerTest : public ::testing::Test {
     return result;
   }
   uint16_t PlayBytes(const std::vector<uint8_t>& bytes, const std::string& name = "SONG.MOD") {
-    EXPECT_TRUE(WriteBytes(Directory, name, bytes));
+    EXPECT_TRUE(WriteFileBytes(Directory + "/" + name, bytes));
     return Play(name);
   }
   // The trace lines without their retrace counts.
@@ -89,9 +80,6 @@ class PlayerTest : public ::testing::Test {
     EXPECT_TRUE(TraceOpen((TracePath + ".more").c_str()));
     return lines;
   }
-
-  std::string Directory;
-  std::string TracePath;
 };
 
 // ---------------------------------------------------------------- loading and results
@@ -134,7 +122,7 @@ class PlayerLoadTest : public PlayerTest, public ::testing::WithParamInterface<L
 TEST_P(PlayerLoadTest, GivesItsResultAndHoldsNothingOnFailure) {
   const LoadCase& c = GetParam();
   if (c.Bytes) {
-    ASSERT_TRUE(WriteBytes(Directory, c.Name, c.Bytes()));
+    ASSERT_TRUE(WriteFileBytes(Directory + "/" + c.Name, c.Bytes()));
   }
   EXPECT_EQ(Play(c.Name), c.Result) << c.What;
   EXPECT_EQ(PlayerPlaying(), c.Result == PlayerOk);
@@ -223,8 +211,8 @@ TEST_F(PlayerTest, PoolHoldsHeaderAndPatternsAndEachNonEmptySampleInBlocksOf16) 
 }
 
 TEST_F(PlayerTest, SecondModuleWhilePlayingGives2AndTheFirstPlaysOn) {
-  ASSERT_TRUE(WriteBytes(Directory, "A.MOD", WriteModule(SmallModule())));
-  ASSERT_TRUE(WriteBytes(Directory, "B.MOD", WriteModule(WithSignature("M!K!"))));
+  ASSERT_TRUE(WriteFileBytes(Directory + "/A.MOD", WriteModule(SmallModule())));
+  ASSERT_TRUE(WriteFileBytes(Directory + "/B.MOD", WriteModule(WithSignature("M!K!"))));
   ASSERT_EQ(Play("A.MOD"), PlayerOk);
   size_t used = PlayerPoolBytesUsed();
   EXPECT_EQ(Play("B.MOD"), PlayerAlreadyPlaying);
@@ -341,7 +329,7 @@ TEST_F(PlayerTest, UnusedPatternsLeaveTheSamplesInPlace) {
 TEST_F(PlayerTest, TheBuiltLinkFilesPlay) {
   for (const char* name : {"INTRO.DAT", "BRIMWEL.DAT"}) {
     const std::string path = std::string(XMAS_BUILD_DIR) + "/" + name;
-    ASSERT_FALSE(ReadBytes(path).empty()) << path;
+    ASSERT_FALSE(ReadFileBytes(path).empty()) << path;
     EXPECT_EQ(Play(path), PlayerOk) << name;
     EXPECT_EQ(PlayerLoadLog(), "") << name;
     Sound sound = Render(4 * Second);
@@ -492,7 +480,7 @@ TEST_F(PlayerTest, SongRepeatsFromPositionZeroWhateverTheHeaderSays) {
 }
 
 TEST_F(PlayerTest, OtherEndModesStopAtTheEnd) {
-  ASSERT_TRUE(WriteBytes(Directory, "SHORT.MOD", WriteModule(ShortSong())));
+  ASSERT_TRUE(WriteFileBytes(Directory + "/SHORT.MOD", WriteModule(ShortSong())));
   ASSERT_EQ(Play("SHORT.MOD", 0), PlayerOk);
   Sound sound = Render(3 * Second);
   EXPECT_GT(Rms(sound, 0, Second / 10, Second * 9 / 10), 1000);
@@ -532,7 +520,7 @@ TEST_F(PlayerTest, DamagedHeadersNeverTripTheLoader) {
     const uint32_t changes = 1 + next(8);
     for (uint32_t i = 0; i < changes; i++) bytes[next(1084)] = static_cast<uint8_t>(next(256));
     if (round % 4 == 0) bytes.resize(next(static_cast<uint32_t>(bytes.size())));
-    ASSERT_TRUE(WriteBytes(Directory, "SONG.MOD", bytes));
+    ASSERT_TRUE(WriteFileBytes(Directory + "/SONG.MOD", bytes));
     const uint16_t result = Play("SONG.MOD");
     ASSERT_TRUE(result == PlayerOk || result == PlayerDamaged || result == PlayerOutOfMemory)
         << "round " << round << ": " << result;
@@ -551,7 +539,7 @@ TEST_F(PlayerTest, DamagedHeadersNeverTripTheLoader) {
 // the volumes and stops, over and over. The sanitizer build sees any use of a freed
 // module; every start must succeed and the last stop must leave silence.
 TEST_F(PlayerTest, AudioSideAndShowSideNeverTrip) {
-  ASSERT_TRUE(WriteBytes(Directory, "SONG.MOD", WriteModule(SmallModule())));
+  ASSERT_TRUE(WriteFileBytes(Directory + "/SONG.MOD", WriteModule(SmallModule())));
   TraceClose();
   std::atomic<bool> running{true};
   std::atomic<size_t> renders{0};

@@ -6,10 +6,10 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "support/Files.h"
 #include "support/MachineReset.h"
 #include "support/RunProgram.h"
 #include "music/Probe.h"
@@ -33,7 +33,7 @@ void Start(std::vector<std::string> arguments) {
 }
 
 TEST(HostDeathTest, MaxFramesEndsTheRunWithCodeThree) {
-  std::string trace = MakeScratchDirectory("host-max") + "/trace";
+  std::string trace = MakeTempDirectory("host-max") + "/trace";
   EXPECT_EXIT(
       {
         Start({"--headless", "--max-frames", "5", "--trace", trace});
@@ -41,7 +41,7 @@ TEST(HostDeathTest, MaxFramesEndsTheRunWithCodeThree) {
         Halt(0);
       },
       ::testing::ExitedWithCode(3), "5 frames");
-  std::vector<std::string> lines = SplitLines(ReadWholeFile(trace));
+  std::vector<std::string> lines = SplitLines(ReadFileText(trace));
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "6 exit 3");
 }
@@ -66,7 +66,7 @@ TEST(HostDeathTest, HeadlessRunsHaveAWatchdogByDefault) {
 }
 
 TEST(HostDeathTest, SnapshotShowsTheFrameOfItsRetraceCount) {
-  std::string png = MakeScratchDirectory("host-snap") + "/frame2.png";
+  std::string png = MakeTempDirectory("host-snap") + "/frame2.png";
   std::string trace = png + ".trace";
   EXPECT_EXIT(
       {
@@ -81,7 +81,7 @@ TEST(HostDeathTest, SnapshotShowsTheFrameOfItsRetraceCount) {
         Halt(0);
       },
       ::testing::ExitedWithCode(0), "");
-  std::string bytes = ReadWholeFile(png);
+  std::string bytes = ReadFileText(png);
   ASSERT_GT(bytes.size(), 100u);
   EXPECT_EQ(bytes.substr(1, 3), "PNG");
   // Find the pixels: the IDAT chunk, inflated.
@@ -101,7 +101,7 @@ TEST(HostDeathTest, SnapshotShowsTheFrameOfItsRetraceCount) {
   std::vector<uint8_t> screen(64000, 3);
   char crc[16];
   std::snprintf(crc, sizeof crc, "%08lx", crc32(0L, screen.data(), 64000));
-  std::string text = ReadWholeFile(trace);
+  std::string text = ReadFileText(trace);
   EXPECT_NE(text.find(std::string("2 screen ") + crc + "\n"), std::string::npos) << text;
 }
 
@@ -149,8 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
     NameOfCase());
 
 TEST(HostDeathTest, DataDirectoryDefaultsToOneHoldingIntroDat) {
-  std::string here = MakeScratchDirectory("host-data");
-  std::ofstream(here + "/Intro.Dat") << "x";
+  std::string here = MakeTempDirectory("host-data");
+  WriteFileText(here + "/Intro.Dat", "x");
   EXPECT_EXIT(
       {
         if (chdir(here.c_str()) != 0) Halt(1);
@@ -168,7 +168,7 @@ TEST(HostDeathTest, DataDirectoryDefaultsToOneHoldingIntroDat) {
 }
 
 TEST(HostDeathTest, WavHoldsOneSecondOfSilenceForSeventyRetraces) {
-  std::string wav = MakeScratchDirectory("host-wav") + "/out.wav";
+  std::string wav = MakeTempDirectory("host-wav") + "/out.wav";
   EXPECT_EXIT(
       {
         Start({"--headless", "--wav", wav});
@@ -176,7 +176,7 @@ TEST(HostDeathTest, WavHoldsOneSecondOfSilenceForSeventyRetraces) {
         Halt(0);
       },
       ::testing::ExitedWithCode(0), "");
-  std::string bytes = ReadWholeFile(wav);
+  std::string bytes = ReadFileText(wav);
   ASSERT_EQ(bytes.size(), 44u + 48000u * 4u);
   auto little = [&](size_t at, int n) {
     uint32_t v = 0;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/Files.h"
 #include "support/MachineReset.h"
-#include "support/RunProgram.h"
 #include "platform/Machine.h"
 #include "platform/Pc.h"
 #include "platform/Trace.h"
@@ -90,14 +90,14 @@ TEST(RandomDeathTest, ScriptValueNotBelowTheLimitEndsTheRun) {
 }
 
 TEST_F(RandomNumbers, EveryDrawIsTraced) {
-  std::string path = MakeScratchDirectory("random-trace") + "/trace";
+  std::string path = MakeTempDirectory("random-trace") + "/trace";
   ASSERT_TRUE(TraceOpen(path.c_str()));
   std::vector<uint16_t> drawn;
   for (uint16_t n : {uint16_t{10}, uint16_t{0}, uint16_t{300}}) drawn.push_back(Random(n));
   TraceClose();
   std::ostringstream expected;
   expected << "0 random 10 " << drawn[0] << "\n0 random 0 0\n0 random 300 " << drawn[2] << "\n";
-  EXPECT_EQ(ReadWholeFile(path), expected.str());
+  EXPECT_EQ(ReadFileText(path), expected.str());
 }
 
 }  // namespace

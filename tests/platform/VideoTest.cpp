@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/Files.h"
 #include "support/MachineReset.h"
-#include "support/RunProgram.h"
 #include "platform/Machine.h"
 #include "platform/Pc.h"
 #include "platform/Trace.h"
@@ -163,7 +163,7 @@ std::string Crc(const uint8_t* data, size_t size) {
 }
 
 TEST_F(Video, TraceShowsColoursAndScreenWhenTheyChange) {
-  std::string path = MakeScratchDirectory("video-trace") + "/trace";
+  std::string path = MakeTempDirectory("video-trace") + "/trace";
   ASSERT_TRUE(TraceOpen(path.c_str()));
   WaitRetrace();                       // first: both lines
   std::string dac0 = Crc(DacTable(), 768), screen0 = Crc(VgaMemory, VgaBytes);
@@ -180,11 +180,11 @@ TEST_F(Video, TraceShowsColoursAndScreenWhenTheyChange) {
   std::vector<std::string> expected = {
       "0 dac " + dac0, "0 screen " + screen0, "2 screen " + screen1, "3 dac " + dac1,
       "4 screen " + screen0};
-  EXPECT_EQ(Lines(ReadWholeFile(path)), expected);
+  EXPECT_EQ(Lines(ReadFileText(path)), expected);
 }
 
 TEST_F(Video, TheFirstWaitOfARunWritesBothLinesWhateverWasTracedBefore) {
-  std::string directory = MakeScratchDirectory("video-first");
+  std::string directory = MakeTempDirectory("video-first");
   std::string dac = Crc(DacTable(), 768), screen = Crc(VgaMemory, VgaBytes);
   for (const char* name : {"/one", "/two"}) {
     // A new start, with colours and screen as the run before left them.
@@ -195,18 +195,18 @@ TEST_F(Video, TheFirstWaitOfARunWritesBothLinesWhateverWasTracedBefore) {
     WaitRetrace();
     TraceClose();
     std::vector<std::string> expected = {"0 dac " + dac, "0 screen " + screen};
-    EXPECT_EQ(Lines(ReadWholeFile(path)), expected) << name;
+    EXPECT_EQ(Lines(ReadFileText(path)), expected) << name;
   }
 }
 
 TEST_F(Video, ModeSwitchIsTraced) {
-  std::string path = MakeScratchDirectory("video-mode") + "/trace";
+  std::string path = MakeTempDirectory("video-mode") + "/trace";
   ASSERT_TRUE(TraceOpen(path.c_str()));
   BiosSetVideoMode(0x13);
   WaitRetrace();
   BiosSetVideoMode(0x03);
   TraceClose();
-  std::vector<std::string> lines = Lines(ReadWholeFile(path));
+  std::vector<std::string> lines = Lines(ReadFileText(path));
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0], "0 mode 13");
   EXPECT_EQ(lines[3], "1 mode 3");

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,7 +11,7 @@
 #include "platform/DosFiles.h"
 #include "platform/Pc.h"
 #include "screen/Pcx.h"
-#include "support/LinkFixture.h"
+#include "support/Files.h"
 #include "support/RunProgram.h"
 #include "tools/sceneart/SceneTable.h"
 
@@ -182,7 +181,7 @@ TEST(SceneArtFiles, SameBytesOnEveryRun) {
     EXPECT_FALSE(first.empty()) << name;
     EXPECT_EQ(first, ReadFileBytes(again + "/" + name)) << name;
   }
-  std::filesystem::remove_all(again);
+  RemoveDirectory(again);
 }
 
 TEST(SceneArtFiles, CommandLine) {
@@ -405,7 +404,7 @@ TEST(SceneArtFiles, PreviewPastesTheFramesOverTheBackground) {
   // Away from every animation the composite is the background.
   for (int y = 130; y < 176; ++y)
     for (int x = 0; x < 200; ++x) ASSERT_EQ(At(composite, x, y), At(Drawn().Background, x, y)) << x << "," << y;
-  std::filesystem::remove_all(dir);
+  RemoveDirectory(dir);
 }
 
 TEST(SceneArtOpaque, EveryChangeIsBigEnoughToSee) {

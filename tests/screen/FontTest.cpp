@@ -9,8 +9,8 @@
 #include "platform/Pc.h"
 #include "screen/Font.h"
 #include "screen/Screen.h"
+#include "support/Files.h"
 #include "support/FontFixture.h"
-#include "support/LinkFixture.h"
 #include "support/ForkRun.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "platform/DosFiles.h"
 #include "platform/Pc.h"
 #include "screen/Pcx.h"
+#include "support/Files.h"
 #include "support/ForkRun.h"
 #include "support/LinkFixture.h"
 #include "support/PcxFixture.h"
@@ -31,8 +32,7 @@ class Pcx : public ::testing::Test {
     DosCloseAll();
     DosSetDataDirectory("");
     HeapReset();
-    std::error_code ignored;
-    std::filesystem::remove_all(Dir, ignored);
+    RemoveDirectory(Dir);
   }
   void Write(const std::string& name, const std::vector<uint8_t>& bytes) { WriteFileBytes(Dir + "/" + name, bytes); }
   std::string Dir;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/Files.h"
 #include "support/MachineReset.h"
-#include "support/RunProgram.h"
 #include "platform/Machine.h"
 #include "platform/Trace.h"
 #include "platform/host/Host.h"
@@ -187,14 +187,14 @@ TEST_F(ScreenServices, ExtendedKeyNeedsTwoReadKeys) {
 }
 
 TEST_F(ScreenServices, EachReadKeyIsTraced) {
-  std::string path = MakeScratchDirectory("screen-keys") + "/trace";
+  std::string path = MakeTempDirectory("screen-keys") + "/trace";
   ASSERT_TRUE(TraceOpen(path.c_str()));
   BiosKeyboardPush(0, ScanCode::Up);
   WaitRetrace();
   ReadKey();
   ReadKey();
   TraceClose();
-  std::string text = ReadWholeFile(path);
+  std::string text = ReadFileText(path);
   EXPECT_NE(text.find("1 key\n1 key\n"), std::string::npos) << text;
 }
 

@@ -12,9 +12,10 @@
 #include "screen/Font.h"
 #include "screen/Scroller.h"
 #include "screen/Screen.h"
+#include "support/Files.h"
 #include "support/FontFixture.h"
-#include "support/LinkFixture.h"
 #include "support/ForkRun.h"
+#include "support/LinkFixture.h"
 
 namespace {
 

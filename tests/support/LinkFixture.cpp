@@ -1,16 +1,12 @@
 #include "support/LinkFixture.h"
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 
 namespace {
 
@@ -58,42 +54,6 @@ std::vector<uint8_t> RawLinkFileBytes(const std::vector<uint8_t>& body,
 }
 
 std::vector<uint8_t> TextBytes(const std::string& text) { return {text.begin(), text.end()}; }
-
-void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    ADD_FAILURE() << "cannot write " << path;
-    return;
-  }
-  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
-    ADD_FAILURE() << "short write to " << path;
-  if (std::fclose(file) != 0) ADD_FAILURE() << "cannot close " << path;
-}
-
-std::vector<uint8_t> ReadFileBytes(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    ADD_FAILURE() << "cannot read " << path;
-    return bytes;
-  }
-  uint8_t buffer[65536];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
-  std::fclose(file);
-  return bytes;
-}
-
-std::string MakeTempDirectory(const std::string& tag) {
-  std::string pattern = (std::filesystem::temp_directory_path() / ("xmas-" + tag + "-XXXXXX")).string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  if (mkdtemp(name.data()) == nullptr) {
-    ADD_FAILURE() << "cannot make a folder like " << pattern;
-    return {};
-  }
-  return name.data();
-}
 
 namespace {
 

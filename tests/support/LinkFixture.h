@@ -1,4 +1,4 @@
-// Link files, plain files and scratch folders made by the tests themselves.
+// Link files made by the tests themselves (plain files and folders: support/Files.h).
 //
 //   std::string dir = MakeTempDirectory("pcx");          // fresh, empty, unique
 //   WriteFileBytes(dir + "/BRIMWEL.DAT",
@@ -35,13 +35,6 @@ std::vector<uint8_t> RawLinkFileBytes(const std::vector<uint8_t>& body,
 
 // The bytes of a text, for datafile contents.
 std::vector<uint8_t> TextBytes(const std::string& text);
-
-// Whole-file helpers; they fail the current test (ADD_FAILURE) when the host refuses.
-void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
-std::vector<uint8_t> ReadFileBytes(const std::string& path);
-
-// A new, empty folder under the system's temporary folder; the name carries `tag`.
-std::string MakeTempDirectory(const std::string& tag);
 
 // Makes a file read-only as installed data is: no write permission and, for the
 // superuser, whom permissions do not stop, the immutable attribute. Returns whether a

@@ -5,9 +5,9 @@
 #include <numbers>
 #include <cstring>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+
+#include "support/Files.h"
+#include "support/RunProgram.h"
 
 namespace {
 
@@ -117,47 +117,11 @@ std::vector<uint8_t> WriteModule(const ModuleDescription& module) {
   return bytes;
 }
 
-std::string MakeScratchDirectory() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "xmas-music-XXXXXX").string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  if (mkdtemp(name.data()) == nullptr) return {};
-  return std::string(name.data());
-}
-
-void RemoveScratchDirectory(const std::string& directory) {
-  if (directory.empty()) return;
-  std::error_code ignored;
-  std::filesystem::remove_all(directory, ignored);
-}
-
-bool WriteBytes(const std::string& directory, const std::string& name, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(std::filesystem::path(directory) / name, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
-}
-
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string ReadText(const std::string& path) {
-  std::vector<uint8_t> bytes = ReadBytes(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
 std::vector<std::string> TraceEvents(const std::string& path) {
   std::vector<std::string> events;
-  std::string text = ReadText(path);
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
+  for (const std::string& line : SplitLines(ReadFileText(path))) {
     size_t space = line.find(' ');
     events.push_back(space == std::string::npos ? line : line.substr(space + 1));
-    start = end + 1;
   }
   return events;
 }

@@ -71,14 +71,5 @@ std::vector<uint8_t> WriteModule(const ModuleDescription& module);
 // The signed 8-bit data WriteModule stores for a sample.
 std::vector<int8_t> SynthesizeSample(const ModuleSample& sample);
 
-// A fresh directory under the system's temporary directory, removed with its files by
-// RemoveScratchDirectory.
-std::string MakeScratchDirectory();
-void RemoveScratchDirectory(const std::string& directory);
-// Writes bytes as directory/name; false when the file cannot be written.
-bool WriteBytes(const std::string& directory, const std::string& name, const std::vector<uint8_t>& bytes);
-// The whole file, or an empty vector when it cannot be read.
-std::vector<uint8_t> ReadBytes(const std::string& path);
-std::string ReadText(const std::string& path);
 // The events of a trace file, one a line, each without its retrace count.
 std::vector<std::string> TraceEvents(const std::string& path);

@@ -9,9 +9,6 @@
 #include <cerrno>
 #include <chrono>
 #include <thread>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -144,24 +141,4 @@ std::vector<std::string> SplitLines(const std::string& text) {
     start = end + 1;
   }
   return lines;
-}
-
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-std::string MakeScratchDirectory(const std::string& name) {
-#ifdef XMAS_BUILD_DIR
-  std::filesystem::path root = std::filesystem::path(XMAS_BUILD_DIR) / "scratch";
-#else
-  std::filesystem::path root = std::filesystem::temp_directory_path() / "xmasdemo-scratch";
-#endif
-  std::filesystem::path directory = root / (name + "-" + std::to_string(getpid()));
-  std::error_code ignored;
-  std::filesystem::remove_all(directory, ignored);
-  std::filesystem::create_directories(directory, ignored);
-  return directory.string();
 }

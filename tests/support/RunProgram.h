@@ -31,8 +31,3 @@ ProgramResult WaitProgram(int pid, int timeoutMilliseconds);
 
 // The lines of a text, without their line feeds; a last line without one counts too.
 std::vector<std::string> SplitLines(const std::string& text);
-
-// The whole of a file, empty when it cannot be read.
-std::string ReadWholeFile(const std::string& path);
-// A fresh empty directory under the build tree's temporary area.
-std::string MakeScratchDirectory(const std::string& name);

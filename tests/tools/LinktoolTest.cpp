@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "linkfile/FileAccess.h"
 #include "linkfile/LinkFile.h"
 #include "platform/DosFiles.h"
+#include "support/Files.h"
 #include "support/LinkFixture.h"
 
 namespace {
@@ -26,13 +26,6 @@ struct Ran {
   int ExitCode = -1;
   std::string Out, Err;
 };
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Runs linktool in `folder` with the arguments.
 Ran RunTool(const std::string& folder, const std::vector<std::string>& arguments) {
@@ -55,8 +48,8 @@ Ran RunTool(const std::string& folder, const std::vector<std::string>& arguments
   int status = 0;
   waitpid(pid, &status, 0);
   if (WIFEXITED(status)) ran.ExitCode = WEXITSTATUS(status);
-  ran.Out = Slurp(out);
-  ran.Err = Slurp(err);
+  ran.Out = ReadFileText(out);
+  ran.Err = ReadFileText(err);
   std::filesystem::remove(out);
   std::filesystem::remove(err);
   return ran;
@@ -84,8 +77,7 @@ class Linktool : public ::testing::Test {
   void SetUp() override { Dir = MakeTempDirectory("linktool"); }
   void TearDown() override {
     DosCloseAll();
-    std::error_code ignored;
-    std::filesystem::remove_all(Dir, ignored);
+    RemoveDirectory(Dir);
   }
   std::string Put(const std::string& name, const std::vector<uint8_t>& bytes) {
     WriteFileBytes(Dir + "/" + name, bytes);
