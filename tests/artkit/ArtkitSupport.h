@@ -1,5 +1,5 @@
-// What the tests of our art tools share: paths of the built tools and data, and
-// running ImageMagick when it is there.
+// What the tests of our art tools share: paths of the built tools and data, and a
+// fixture of plain files (ImageMagick and the shell: support/Shell.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,15 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "support/Shell.h"
+
 std::string BuiltTool(const std::string& name);   // a program in the build tree's root
 std::string BuiltData(const std::string& name);   // a file the data build made
 std::string SourceFile(const std::string& path);  // a file of the source tree
 
-bool HaveConvert();
-// The picture as 8-bit red, green, blue bytes, as ImageMagick reads it; empty on failure.
-std::vector<uint8_t> ConvertToRgb(const std::string& path);
-// Runs a shell command and gives back its exit code.
-int Shell(const std::string& command);
 
 // A test whose datafiles are plain files in a fresh directory of its own, with an empty
 // heap; the directory goes when the test ends.

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -13,25 +12,12 @@
 #include "support/LinkFixture.h"
 #include "support/ModuleFixture.h"
 #include "support/RunProgram.h"
+#include "support/Shell.h"
 
 namespace {
 
-bool HaveImageMagick() { return std::system("convert -version >/dev/null 2>&1") == 0; }
-
-// Every pixel of an image file as 8-bit red, green, blue, as ImageMagick decodes it.
-std::vector<uint8_t> Rgb(const std::string& path) {
-  std::vector<uint8_t> rgb;
-  FILE* pipe = popen(("convert '" + path + "' -depth 8 rgb:- 2>/dev/null").c_str(), "r");
-  if (pipe == nullptr) return rgb;
-  uint8_t buffer[4096];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) rgb.insert(rgb.end(), buffer, buffer + got);
-  pclose(pipe);
-  return rgb;
-}
-
 TEST(ForeignPicture, ATitleCardWrittenByImageMagickShowsPixelForPixel) {
-  if (!HaveImageMagick()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+  if (!HaveConvert()) GTEST_SKIP() << "ImageMagick's convert is not installed";
   const std::string dir = MakeTempDirectory("foreign");
   WriteShowData(dir, ShowData{});
 
@@ -50,8 +36,8 @@ TEST(ForeignPicture, ATitleCardWrittenByImageMagickShowsPixelForPixel) {
   ASSERT_TRUE(run.Exited);
   ASSERT_EQ(run.ExitCode, 0) << run.Output << run.Errors;
 
-  const std::vector<uint8_t> wanted = Rgb(pcx);
-  const std::vector<uint8_t> shown = Rgb(shot);
+  const std::vector<uint8_t> wanted = ConvertToRgb(pcx);
+  const std::vector<uint8_t> shown = ConvertToRgb(shot);
   ASSERT_EQ(wanted.size(), 320u * 200u * 3u);
   ASSERT_EQ(shown.size(), wanted.size());
   // The colour table holds 6 bits a component; the snapshot widens them again.

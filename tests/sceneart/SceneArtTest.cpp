@@ -13,6 +13,7 @@
 #include "screen/Pcx.h"
 #include "support/Files.h"
 #include "support/RunProgram.h"
+#include "support/Shell.h"
 #include "tools/sceneart/SceneTable.h"
 
 namespace {
@@ -149,7 +150,7 @@ TEST(SceneArtSheet, ScreenPlacesStayOnTheScreen) {
 }
 
 TEST(SceneArtFiles, ImageMagickReadsTheSamePixels) {
-  if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ImageMagick";
+  if (!HaveConvert()) GTEST_SKIP() << "no ImageMagick";
   const Pictures& p = Drawn();
   for (const char* name : {"HOMVERD.PCX", "ANIM1.PCX"}) {
     SCOPED_TRACE(name);
