@@ -7,38 +7,21 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/Files.h"
 #include "support/RunProgram.h"
+#include "support/TraceFile.h"
 #include "demo/ShowData.h"
 
 namespace {
-
-struct TraceLine {
-  uint32_t Frame;
-  std::string Event;
-};
 
 struct ShowRun {
   ProgramResult Result;
   std::vector<TraceLine> Trace;
   std::string TraceText;
 };
-
-std::vector<TraceLine> ParseTrace(const std::string& text) {
-  std::vector<TraceLine> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    const size_t space = line.find(' ');
-    if (space == std::string::npos) continue;
-    lines.push_back({static_cast<uint32_t>(std::stoul(line.substr(0, space))), line.substr(space + 1)});
-  }
-  return lines;
-}
 
 bool StartsWith(const std::string& text, const std::string& prefix) {
   return text.rfind(prefix, 0) == 0;

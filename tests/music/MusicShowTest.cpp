@@ -15,6 +15,7 @@
 #include "support/Files.h"
 #include "support/ModuleFixture.h"
 #include "support/RunProgram.h"
+#include "support/TraceFile.h"
 
 namespace {
 
@@ -86,32 +87,14 @@ double Rms(const Wav& wav, size_t from, size_t to) {
 size_t AtRetrace(uint32_t frame) { return static_cast<size_t>(frame * FramesPerRetrace); }
 size_t AtSecond(double s) { return static_cast<size_t>(s * 48000); }
 
-struct TraceEntry {
-  uint32_t Frame;
-  std::string Event;
-};
+std::vector<TraceLine> ReadTrace(const std::string& path) { return ParseTrace(ReadFileText(path)); }
 
-std::vector<TraceEntry> ReadTrace(const std::string& path) {
-  std::vector<TraceEntry> entries;
-  std::string text = ReadFileText(path);
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    size_t space = line.find(' ');
-    if (space != std::string::npos) entries.push_back({static_cast<uint32_t>(std::stoul(line.substr(0, space))), line.substr(space + 1)});
-    start = end + 1;
-  }
-  return entries;
-}
-
-int FirstFrame(const std::vector<TraceEntry>& trace, const std::string& event, size_t after = 0) {
+int FirstFrame(const std::vector<TraceLine>& trace, const std::string& event, size_t after = 0) {
   for (size_t i = after; i < trace.size(); i++)
     if (trace[i].Event == event) return static_cast<int>(trace[i].Frame);
   return -1;
 }
-size_t IndexOf(const std::vector<TraceEntry>& trace, const std::string& event, size_t after = 0) {
+size_t IndexOf(const std::vector<TraceLine>& trace, const std::string& event, size_t after = 0) {
   for (size_t i = after; i < trace.size(); i++)
     if (trace[i].Event == event) return i;
   return trace.size();
@@ -159,7 +142,7 @@ TEST_F(MusicShowTest, SoundFollowsTheVolumeCallsAndStopsWithTheScenes) {
   ASSERT_EQ(run.ExitCode, 0) << run.Output << run.Errors;
   Wav wav = ReadWav(Directory + "/sound.wav");
   ASSERT_TRUE(wav.Valid);
-  std::vector<TraceEntry> trace = ReadTrace(Directory + "/trace.txt");
+  std::vector<TraceLine> trace = ReadTrace(Directory + "/trace.txt");
 
   ASSERT_EQ(FirstFrame(trace, "module INTRO.DAT 0"), 0);
   const int fadeStart = FirstFrame(trace, "volume 254 254 254 254");
@@ -168,7 +151,7 @@ TEST_F(MusicShowTest, SoundFollowsTheVolumeCallsAndStopsWithTheScenes) {
   ASSERT_EQ(introStop, fadeStart + 127);
   // The volume of each retrace from the intro's fade: one call a frame.
   std::map<uint32_t, int> volumeAt;
-  for (const TraceEntry& e : trace) {
+  for (const TraceLine& e : trace) {
     unsigned a, b, c, d;
     if (std::sscanf(e.Event.c_str(), "volume %u %u %u %u", &a, &b, &c, &d) == 4 && a == b && b == c && c == d)
       volumeAt[e.Frame] = static_cast<int>(a);
@@ -247,7 +230,7 @@ TEST_P(MusicShowFailureTest, EndsWithItsLineAndNoSoundAfter) {
   ASSERT_TRUE(run.Exited);
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(run.Output, c.Line + "\r\n");
-  std::vector<TraceEntry> trace = ReadTrace(Directory + "/trace.txt");
+  std::vector<TraceLine> trace = ReadTrace(Directory + "/trace.txt");
   ASSERT_GE(trace.size(), 2u);
   EXPECT_EQ(trace.back().Event, "exit 1");
   EXPECT_NE(IndexOf(trace, "module BRIMWEL.DAT " + std::string(c.Line == "Out of memory" ? "4" : "1")),
@@ -269,7 +252,7 @@ TEST_F(MusicShowTest, FatalLoadWhileTheMusicPlaysStopsIt) {
   ASSERT_TRUE(run.Exited);
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_FALSE(run.Output.empty());
-  std::vector<TraceEntry> trace = ReadTrace(Directory + "/trace.txt");
+  std::vector<TraceLine> trace = ReadTrace(Directory + "/trace.txt");
   size_t started = IndexOf(trace, "module BRIMWEL.DAT 0");
   ASSERT_LT(started, trace.size());
   size_t stopped = IndexOf(trace, "stop", started);
@@ -304,7 +287,7 @@ TEST_F(MusicShowTest, WithoutACardTheShowIsSilentAndMakesNoMusicCalls) {
   ASSERT_TRUE(wav.Valid);
   EXPECT_GT(wav.Frames(), AtSecond(10));
   EXPECT_EQ(Rms(wav, 0, wav.Frames()), 0);
-  for (const TraceEntry& e : ReadTrace(Directory + "/trace.txt")) {
+  for (const TraceLine& e : ReadTrace(Directory + "/trace.txt")) {
     EXPECT_NE(e.Event.rfind("volume", 0), 0u) << e.Event;
     EXPECT_NE(e.Event.rfind("module", 0), 0u) << e.Event;
     EXPECT_NE(e.Event, "stop");

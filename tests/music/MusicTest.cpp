@@ -15,6 +15,7 @@
 #include "platform/Player.h"
 #include "support/ForkRun.h"
 #include "support/ModuleFixture.h"
+#include "support/TraceFile.h"
 
 namespace {
 

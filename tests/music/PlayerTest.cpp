@@ -17,6 +17,7 @@
 #include "platform/Player.h"
 #include "support/LinkFixture.h"
 #include "support/ModuleFixture.h"
+#include "support/TraceFile.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/Files.h"
 #include "support/MachineReset.h"
+#include "support/RunProgram.h"
 #include "platform/Machine.h"
 #include "platform/Pc.h"
 #include "platform/Trace.h"
@@ -149,13 +149,6 @@ TEST_F(Video, AfterAWaitTheNextOneTakesAWholeFrame) {
   EXPECT_EQ(ActiveBackEnd().Now(), RetraceEndTime(4));
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 std::string Crc(const uint8_t* data, size_t size) {
   char text[16];
   std::snprintf(text, sizeof text, "%08lx", crc32(0L, data, static_cast<uInt>(size)));
@@ -180,7 +173,7 @@ TEST_F(Video, TraceShowsColoursAndScreenWhenTheyChange) {
   std::vector<std::string> expected = {
       "0 dac " + dac0, "0 screen " + screen0, "2 screen " + screen1, "3 dac " + dac1,
       "4 screen " + screen0};
-  EXPECT_EQ(Lines(ReadFileText(path)), expected);
+  EXPECT_EQ(SplitLines(ReadFileText(path)), expected);
 }
 
 TEST_F(Video, TheFirstWaitOfARunWritesBothLinesWhateverWasTracedBefore) {
@@ -195,7 +188,7 @@ TEST_F(Video, TheFirstWaitOfARunWritesBothLinesWhateverWasTracedBefore) {
     WaitRetrace();
     TraceClose();
     std::vector<std::string> expected = {"0 dac " + dac, "0 screen " + screen};
-    EXPECT_EQ(Lines(ReadFileText(path)), expected) << name;
+    EXPECT_EQ(SplitLines(ReadFileText(path)), expected) << name;
   }
 }
 
@@ -206,7 +199,7 @@ TEST_F(Video, ModeSwitchIsTraced) {
   WaitRetrace();
   BiosSetVideoMode(0x03);
   TraceClose();
-  std::vector<std::string> lines = Lines(ReadFileText(path));
+  std::vector<std::string> lines = SplitLines(ReadFileText(path));
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0], "0 mode 13");
   EXPECT_EQ(lines[3], "1 mode 3");

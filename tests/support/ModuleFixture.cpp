@@ -6,9 +6,6 @@
 #include <cstring>
 #include <cstdlib>
 
-#include "support/Files.h"
-#include "support/RunProgram.h"
-
 namespace {
 
 constexpr size_t HeaderBytes = 1084;
@@ -115,13 +112,4 @@ std::vector<uint8_t> WriteModule(const ModuleDescription& module) {
     std::memcpy(&bytes[layout.SampleStart[i]], data.data(), module.Samples[i].Length / 2 * 2);
   }
   return bytes;
-}
-
-std::vector<std::string> TraceEvents(const std::string& path) {
-  std::vector<std::string> events;
-  for (const std::string& line : SplitLines(ReadFileText(path))) {
-    size_t space = line.find(' ');
-    events.push_back(space == std::string::npos ? line : line.substr(space + 1));
-  }
-  return events;
 }

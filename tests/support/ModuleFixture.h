@@ -71,5 +71,3 @@ std::vector<uint8_t> WriteModule(const ModuleDescription& module);
 // The signed 8-bit data WriteModule stores for a sample.
 std::vector<int8_t> SynthesizeSample(const ModuleSample& sample);
 
-// The events of a trace file, one a line, each without its retrace count.
-std::vector<std::string> TraceEvents(const std::string& path);

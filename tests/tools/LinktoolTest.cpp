@@ -1,14 +1,9 @@
 // linktool, run as a program: packing, listing, extracting and checking link files, and
 // what it says when it cannot.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,42 +12,15 @@
 #include "platform/DosFiles.h"
 #include "support/Files.h"
 #include "support/LinkFixture.h"
+#include "support/RunProgram.h"
 
 namespace {
 
 const std::string Tool = std::string(XMAS_BUILD_DIR) + "/linktool";
 
-struct Ran {
-  int ExitCode = -1;
-  std::string Out, Err;
-};
-
 // Runs linktool in `folder` with the arguments.
-Ran RunTool(const std::string& folder, const std::vector<std::string>& arguments) {
-  Ran ran;
-  std::string out = folder + "/.stdout", err = folder + "/.stderr";
-  pid_t pid = fork();
-  if (pid == 0) {
-    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(o, 1);
-    dup2(e, 2);
-    if (chdir(folder.c_str()) != 0) _exit(120);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(Tool.c_str()));
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    execv(Tool.c_str(), argv.data());
-    _exit(121);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) ran.ExitCode = WEXITSTATUS(status);
-  ran.Out = ReadFileText(out);
-  ran.Err = ReadFileText(err);
-  std::filesystem::remove(out);
-  std::filesystem::remove(err);
-  return ran;
+ProgramResult RunTool(const std::string& folder, const std::vector<std::string>& arguments) {
+  return RunProgram(Tool, arguments, folder);
 }
 
 std::vector<uint8_t> Noise(size_t count, uint32_t seed) {
@@ -62,14 +30,6 @@ std::vector<uint8_t> Noise(size_t count, uint32_t seed) {
     bytes[i] = static_cast<uint8_t>(seed >> 16);
   }
   return bytes;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::stringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
 }
 
 class Linktool : public ::testing::Test {
@@ -98,9 +58,9 @@ TEST_F(Linktool, PackedFilesReadBackThroughTheShowsOwnCode) {
   };
   std::vector<std::string> arguments = {"pack", "OUT.DAT", Put("song.mod", module)};
   for (const File& file : files) arguments.push_back(Put(file.Path, file.Bytes));
-  Ran packed = RunTool(Dir, arguments);
-  ASSERT_EQ(packed.ExitCode, 0) << packed.Err;
-  EXPECT_EQ(packed.Err, "");
+  ProgramResult packed = RunTool(Dir, arguments);
+  ASSERT_EQ(packed.ExitCode, 0) << packed.Errors;
+  EXPECT_EQ(packed.Errors, "");
 
   const std::string link = Dir + "/OUT.DAT";
   std::vector<uint8_t> whole = ReadFileBytes(link);
@@ -121,18 +81,18 @@ TEST_F(Linktool, PackedFilesReadBackThroughTheShowsOwnCode) {
     CloseFile(handle);
     EXPECT_EQ(read, file.Bytes);
 
-    Ran extracted = RunTool(Dir, {"extract", "OUT.DAT", file.Name, "got.bin"});
-    ASSERT_EQ(extracted.ExitCode, 0) << extracted.Err;
+    ProgramResult extracted = RunTool(Dir, {"extract", "OUT.DAT", file.Name, "got.bin"});
+    ASSERT_EQ(extracted.ExitCode, 0) << extracted.Errors;
     EXPECT_EQ(ReadFileBytes(Dir + "/got.bin"), file.Bytes);
   }
   // By default the datafile lands under the name asked for.
-  Ran byName = RunTool(Dir, {"extract", "OUT.DAT", "scroll1.txt"});
-  ASSERT_EQ(byName.ExitCode, 0) << byName.Err;
+  ProgramResult byName = RunTool(Dir, {"extract", "OUT.DAT", "scroll1.txt"});
+  ASSERT_EQ(byName.ExitCode, 0) << byName.Errors;
   EXPECT_EQ(ReadFileBytes(Dir + "/scroll1.txt"), files[1].Bytes);
 
-  Ran checked = RunTool(Dir, {"check", "OUT.DAT"});
-  EXPECT_EQ(checked.ExitCode, 0) << checked.Err;
-  EXPECT_EQ(checked.Err, "");
+  ProgramResult checked = RunTool(Dir, {"check", "OUT.DAT"});
+  EXPECT_EQ(checked.ExitCode, 0) << checked.Errors;
+  EXPECT_EQ(checked.Errors, "");
 }
 
 // A link file written here, independently of the tool, with a duplicate name.
@@ -145,10 +105,10 @@ TEST_F(Linktool, ListsAndExtractsALinkFileItDidNotWrite) {
   std::vector<uint8_t> bytes = LinkFileBytes(module, files);
   Put("SCENE.DAT", bytes);
   const auto length = static_cast<long long>(bytes.size());
-  Ran listed = RunTool(Dir, {"list", "SCENE.DAT"});
-  ASSERT_EQ(listed.ExitCode, 0) << listed.Err;
-  std::vector<std::string> lines = Lines(listed.Out);
-  ASSERT_EQ(lines.size(), files.size()) << listed.Out;
+  ProgramResult listed = RunTool(Dir, {"list", "SCENE.DAT"});
+  ASSERT_EQ(listed.ExitCode, 0) << listed.Errors;
+  std::vector<std::string> lines = SplitLines(listed.Output);
+  ASSERT_EQ(lines.size(), files.size()) << listed.Output;
   long long start = static_cast<long long>(module.size());
   for (size_t i = 0; i < files.size(); ++i) {
     long long offset = length - start;
@@ -158,13 +118,13 @@ TEST_F(Linktool, ListsAndExtractsALinkFileItDidNotWrite) {
     start += static_cast<long long>(files[i].Bytes.size());
   }
   for (size_t i : {0u, 2u, 3u}) {
-    Ran extracted = RunTool(Dir, {"extract", "SCENE.DAT", files[i].Name, "out.bin"});
-    ASSERT_EQ(extracted.ExitCode, 0) << extracted.Err;
+    ProgramResult extracted = RunTool(Dir, {"extract", "SCENE.DAT", files[i].Name, "out.bin"});
+    ASSERT_EQ(extracted.ExitCode, 0) << extracted.Errors;
     EXPECT_EQ(ReadFileBytes(Dir + "/out.bin"), files[i].Bytes) << files[i].Name;   // the last SCROLL1.TXT
   }
-  Ran checked = RunTool(Dir, {"check", "SCENE.DAT"});
-  EXPECT_EQ(checked.ExitCode, 0) << checked.Err;
-  EXPECT_NE(checked.Out.find("entry 2 (SCROLL1.TXT) is hidden by entry 4"), std::string::npos) << checked.Out;
+  ProgramResult checked = RunTool(Dir, {"check", "SCENE.DAT"});
+  EXPECT_EQ(checked.ExitCode, 0) << checked.Errors;
+  EXPECT_NE(checked.Output.find("entry 2 (SCROLL1.TXT) is hidden by entry 4"), std::string::npos) << checked.Output;
 }
 
 TEST_F(Linktool, CheckRejectsDirectoriesThatDoNotFit) {
@@ -183,14 +143,14 @@ TEST_F(Linktool, CheckRejectsDirectoriesThatDoNotFit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
     Put("BAD.DAT", c.Bytes);
-    Ran checked = RunTool(Dir, {"check", "BAD.DAT"});
+    ProgramResult checked = RunTool(Dir, {"check", "BAD.DAT"});
     EXPECT_EQ(checked.ExitCode, 1);
-    EXPECT_NE(checked.Err, "");
+    EXPECT_NE(checked.Errors, "");
   }
   // Right at the limits it fits: a datafile ending on the directory's first byte.
   Put("EDGE.DAT", RawLinkFileBytes(body, {{"A.TXT", 142, 100}, {"B.TXT", 42, 0}}, 2));
-  Ran edge = RunTool(Dir, {"check", "EDGE.DAT"});
-  EXPECT_EQ(edge.ExitCode, 0) << edge.Err;
+  ProgramResult edge = RunTool(Dir, {"check", "EDGE.DAT"});
+  EXPECT_EQ(edge.ExitCode, 0) << edge.Errors;
   Put("NONE.DAT", RawLinkFileBytes(body, {}, 0));
   EXPECT_EQ(RunTool(Dir, {"check", "NONE.DAT"}).ExitCode, 0);
 }
@@ -218,9 +178,9 @@ TEST_F(Linktool, PackRefusesAndWritesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
-    Ran ran = RunTool(Dir, c.Arguments);
+    ProgramResult ran = RunTool(Dir, c.Arguments);
     EXPECT_EQ(ran.ExitCode, 1);
-    EXPECT_NE(ran.Err.find("linktool: "), std::string::npos) << ran.Err;
+    EXPECT_NE(ran.Errors.find("linktool: "), std::string::npos) << ran.Errors;
     EXPECT_FALSE(std::filesystem::exists(Dir + "/OUT.DAT"));
   }
   // Nothing half-written is left behind either.
@@ -255,18 +215,18 @@ TEST_F(Linktool, OtherMistakesAreClearErrors) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
-    Ran ran = RunTool(Dir, c.Arguments);
+    ProgramResult ran = RunTool(Dir, c.Arguments);
     EXPECT_EQ(ran.ExitCode, 1);
-    EXPECT_NE(ran.Err, "");
+    EXPECT_NE(ran.Errors, "");
   }
   EXPECT_FALSE(std::filesystem::exists(Dir + "/B.TXT"));
   // The layout is sound, but the lower-case entry is unreachable, and check says so.
-  Ran checked = RunTool(Dir, {"check", "SCENE.DAT"});
-  EXPECT_EQ(checked.ExitCode, 0) << checked.Err;
-  EXPECT_NE(checked.Out.find("entry 2 (Lower.txt) holds lower-case letters"), std::string::npos) << checked.Out;
-  Ran help = RunTool(Dir, {"--help"});
+  ProgramResult checked = RunTool(Dir, {"check", "SCENE.DAT"});
+  EXPECT_EQ(checked.ExitCode, 0) << checked.Errors;
+  EXPECT_NE(checked.Output.find("entry 2 (Lower.txt) holds lower-case letters"), std::string::npos) << checked.Output;
+  ProgramResult help = RunTool(Dir, {"--help"});
   EXPECT_EQ(help.ExitCode, 0);
-  for (const char* command : {"pack", "list", "extract", "check"}) EXPECT_NE(help.Out.find(command), std::string::npos);
+  for (const char* command : {"pack", "list", "extract", "check"}) EXPECT_NE(help.Output.find(command), std::string::npos);
 }
 
 // The file layer takes names of at most 254 characters; a link file deep in folders
@@ -279,32 +239,32 @@ TEST_F(Linktool, LinkFilesDeepInFoldersAreRead) {
   Put(deep + "/SCENE.DAT", LinkFileBytes(Noise(20, 4), {{"A.TXT", text}}));
   const std::string link = deep + "/SCENE.DAT";
   ASSERT_GT((Dir + "/" + link).size(), 254u);
-  Ran listed = RunTool(Dir, {"list", link});
-  ASSERT_EQ(listed.ExitCode, 0) << listed.Err;
-  EXPECT_EQ(Lines(listed.Out).size(), 1u) << listed.Out;
-  Ran checked = RunTool(Dir, {"check", link});
-  EXPECT_EQ(checked.ExitCode, 0) << checked.Err;
-  EXPECT_EQ(checked.Out.rfind(link + ": 1 entries", 0), 0u) << checked.Out;   // named as typed
-  Ran extracted = RunTool(Dir, {"extract", link, "A.TXT", "a.bin"});
-  ASSERT_EQ(extracted.ExitCode, 0) << extracted.Err;
+  ProgramResult listed = RunTool(Dir, {"list", link});
+  ASSERT_EQ(listed.ExitCode, 0) << listed.Errors;
+  EXPECT_EQ(SplitLines(listed.Output).size(), 1u) << listed.Output;
+  ProgramResult checked = RunTool(Dir, {"check", link});
+  EXPECT_EQ(checked.ExitCode, 0) << checked.Errors;
+  EXPECT_EQ(checked.Output.rfind(link + ": 1 entries", 0), 0u) << checked.Output;   // named as typed
+  ProgramResult extracted = RunTool(Dir, {"extract", link, "A.TXT", "a.bin"});
+  ASSERT_EQ(extracted.ExitCode, 0) << extracted.Errors;
   EXPECT_EQ(ReadFileBytes(Dir + "/a.bin"), text);
   // Up and out of a folder, as a shell path may go.
   std::filesystem::create_directory(Dir + "/side");
-  Ran climbed = RunTool(Dir + "/side", {"list", "../" + link});
-  EXPECT_EQ(climbed.ExitCode, 0) << climbed.Err;
-  Ran missing = RunTool(Dir, {"list", deep + "/NONE.DAT"});
+  ProgramResult climbed = RunTool(Dir + "/side", {"list", "../" + link});
+  EXPECT_EQ(climbed.ExitCode, 0) << climbed.Errors;
+  ProgramResult missing = RunTool(Dir, {"list", deep + "/NONE.DAT"});
   EXPECT_EQ(missing.ExitCode, 1);
-  EXPECT_EQ(missing.Err, "linktool: " + deep + "/NONE.DAT: File not found\n");
+  EXPECT_EQ(missing.Errors, "linktool: " + deep + "/NONE.DAT: File not found\n");
 }
 
 TEST_F(Linktool, ExtractRefusesAnEntryOutsideTheFile) {
   const std::vector<uint8_t> body = Noise(100, 3);
   Put("LIE.DAT", RawLinkFileBytes(body, {{"A.TXT", 5000, 10}, {"B.TXT", 142, 10}}, 2));
-  Ran ran = RunTool(Dir, {"extract", "LIE.DAT", "A.TXT"});
+  ProgramResult ran = RunTool(Dir, {"extract", "LIE.DAT", "A.TXT"});
   EXPECT_EQ(ran.ExitCode, 1);
   EXPECT_FALSE(std::filesystem::exists(Dir + "/A.TXT"));
-  Ran fine = RunTool(Dir, {"extract", "LIE.DAT", "B.TXT"});
-  EXPECT_EQ(fine.ExitCode, 0) << fine.Err;
+  ProgramResult fine = RunTool(Dir, {"extract", "LIE.DAT", "B.TXT"});
+  EXPECT_EQ(fine.ExitCode, 0) << fine.Errors;
   EXPECT_EQ(ReadFileBytes(Dir + "/B.TXT"), std::vector<uint8_t>(body.begin(), body.begin() + 10));
 }
 

@@ -1,0 +1,23 @@
+#include "support/TraceFile.h"
+
+#include "support/Files.h"
+#include "support/RunProgram.h"
+
+std::vector<TraceLine> ParseTrace(const std::string& text) {
+  std::vector<TraceLine> lines;
+  for (const std::string& line : SplitLines(text)) {
+    const size_t space = line.find(' ');
+    if (space == std::string::npos) continue;
+    lines.push_back({static_cast<uint32_t>(std::stoul(line.substr(0, space))), line.substr(space + 1)});
+  }
+  return lines;
+}
+
+std::vector<std::string> TraceEvents(const std::string& path) {
+  std::vector<std::string> events;
+  for (const std::string& line : SplitLines(ReadFileText(path))) {
+    size_t space = line.find(' ');
+    events.push_back(space == std::string::npos ? line : line.substr(space + 1));
+  }
+  return events;
+}
