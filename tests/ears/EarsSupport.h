@@ -6,7 +6,7 @@
 
 struct ComposeResult {
   int ExitCode = -1;           // -1: did not exit normally
-  std::string Errors;          // standard error and standard output together
+  std::string Errors;          // standard output, then standard error
   std::vector<uint8_t> Module; // empty when no module was written
 };
 
