@@ -15,24 +15,20 @@
 #include "support/Files.h"
 #include "support/ForkRun.h"
 #include "support/LinkFixture.h"
+#include "support/PlainFilesTest.h"
 
 namespace {
 
-class FileAccess : public ::testing::Test {
+class FileAccess : public PlainFilesTest {
  protected:
-  void SetUp() override {
-    Dir = MakeTempDirectory("files");
-    DosSetDataDirectory(Dir);
-  }
+  FileAccess() : PlainFilesTest("files") {}
   void TearDown() override {
-    DosCloseAll();
-    DosSetDataDirectory("");
+    // A test may take the folder's rights away; they come back so that it can go.
     std::error_code ignored;
     std::filesystem::permissions(Dir, std::filesystem::perms::owner_all, ignored);
-    RemoveDirectory(Dir);
+    PlainFilesTest::TearDown();
   }
   std::string Path(const std::string& name) const { return Dir + "/" + name; }
-  std::string Dir;
 };
 
 std::vector<uint8_t> Counting(size_t count) {

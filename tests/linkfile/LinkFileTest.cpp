@@ -14,27 +14,19 @@
 #include "support/Files.h"
 #include "support/ForkRun.h"
 #include "support/LinkFixture.h"
+#include "support/PlainFilesTest.h"
 
 namespace {
 
-class LinkFile : public ::testing::Test {
+class LinkFile : public PlainFilesTest {
  protected:
-  void SetUp() override {
-    Dir = MakeTempDirectory("link");
-    DosSetDataDirectory(Dir);
-  }
-  void TearDown() override {
-    DosCloseAll();
-    DosSetDataDirectory("");
-    RemoveDirectory(Dir);
-  }
+  LinkFile() : PlainFilesTest("link") {}
   // Writes the link file and gives its (absolute) name.
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
     std::string path = Dir + "/" + name;
     WriteFileBytes(path, bytes);
     return path;
   }
-  std::string Dir;
 };
 
 std::vector<uint8_t> Filled(size_t count, uint8_t first) {

@@ -16,26 +16,14 @@
 #include "support/ForkRun.h"
 #include "support/LinkFixture.h"
 #include "support/PcxFixture.h"
+#include "support/PlainFilesTest.h"
 
 namespace {
 
-class Pcx : public ::testing::Test {
+class Pcx : public PlainFilesTest {
  protected:
-  void SetUp() override {
-    Dir = MakeTempDirectory("pcx");
-    DosSetDataDirectory(Dir);
-    LinkFileName.clear();
-    HeapReset();
-  }
-  void TearDown() override {
-    LinkFileName.clear();
-    DosCloseAll();
-    DosSetDataDirectory("");
-    HeapReset();
-    RemoveDirectory(Dir);
-  }
+  Pcx() : PlainFilesTest("pcx") {}
   void Write(const std::string& name, const std::vector<uint8_t>& bytes) { WriteFileBytes(Dir + "/" + name, bytes); }
-  std::string Dir;
 };
 
 std::vector<uint8_t> Palette8() {
