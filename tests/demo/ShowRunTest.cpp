@@ -2,8 +2,6 @@
 // timing, the volumes, the mode switches and the exit, read from the trace.
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -305,9 +303,8 @@ TEST_F(ShowRunTest, ThePicturesAppearPixelForPixel) {
   const ShowData data;
   const ShowRun run = Run("default", data, "200,700");
   ExpectEndedWell(run);
-  char crc[16];
   const MadePicture intro = IntroPicture(data);
-  std::snprintf(crc, sizeof crc, "%08lx", crc32(0L, intro.Pixels.data(), 64000));
+  std::string crc = TraceCrc(intro.Pixels.data(), 64000);
   // The first frame of the intro shows its picture exactly.
   const std::vector<TraceLine> screens = All(run, "screen");
   ASSERT_FALSE(screens.empty());
@@ -315,7 +312,7 @@ TEST_F(ShowRunTest, ThePicturesAppearPixelForPixel) {
   EXPECT_EQ(screens[0].Frame, 0u);
   // And the logo's picture stands from the logo's start.
   const MadePicture logo = LogoPicture(data);
-  std::snprintf(crc, sizeof crc, "%08lx", crc32(0L, logo.Pixels.data(), 64000));
+  crc = TraceCrc(logo.Pixels.data(), 64000);
   const std::vector<TraceLine> logoScreens = All(run, "screen", IndexOf(run, "scene logo"));
   ASSERT_FALSE(logoScreens.empty());
   EXPECT_EQ(logoScreens[0].Event, std::string("screen ") + crc);
@@ -326,9 +323,7 @@ TEST_F(ShowRunTest, ThePicturesAppearPixelForPixel) {
 std::string DacWith(const std::vector<uint8_t>& palette, int colours) {
   std::vector<uint8_t> dac(768, 0);
   std::copy(palette.begin(), palette.begin() + colours * 3, dac.begin());
-  char crc[16];
-  std::snprintf(crc, sizeof crc, "%08lx", crc32(0L, dac.data(), 768));
-  return crc;
+  return TraceCrc(dac.data(), 768);
 }
 
 TEST_F(ShowRunTest, OnlyTheFadedColoursEverLight) {

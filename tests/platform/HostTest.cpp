@@ -12,6 +12,7 @@
 #include "support/Files.h"
 #include "support/MachineReset.h"
 #include "support/RunProgram.h"
+#include "support/TraceFile.h"
 #include "music/Probe.h"
 #include "platform/DosFiles.h"
 #include "platform/Machine.h"
@@ -99,10 +100,8 @@ TEST(HostDeathTest, SnapshotShowsTheFrameOfItsRetraceCount) {
   }
   // The trace's lines at F = 2 describe that same frame.
   std::vector<uint8_t> screen(64000, 3);
-  char crc[16];
-  std::snprintf(crc, sizeof crc, "%08lx", crc32(0L, screen.data(), 64000));
   std::string text = ReadFileText(trace);
-  EXPECT_NE(text.find(std::string("2 screen ") + crc + "\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("2 screen " + TraceCrc(screen.data(), 64000) + "\n"), std::string::npos) << text;
 }
 
 TEST(HostDeathTest, SeedMakesRandomizeRepeatable) {

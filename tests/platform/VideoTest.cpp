@@ -1,16 +1,14 @@
 // The VGA stand-in: the DAC's three-bytes-per-entry rule, the mode switch and the beam.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
-#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "support/Files.h"
 #include "support/MachineReset.h"
 #include "support/RunProgram.h"
+#include "support/TraceFile.h"
 #include "platform/Machine.h"
 #include "platform/Pc.h"
 #include "platform/Trace.h"
@@ -149,23 +147,17 @@ TEST_F(Video, AfterAWaitTheNextOneTakesAWholeFrame) {
   EXPECT_EQ(ActiveBackEnd().Now(), RetraceEndTime(4));
 }
 
-std::string Crc(const uint8_t* data, size_t size) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%08lx", crc32(0L, data, static_cast<uInt>(size)));
-  return text;
-}
-
 TEST_F(Video, TraceShowsColoursAndScreenWhenTheyChange) {
   std::string path = MakeTempDirectory("video-trace") + "/trace";
   ASSERT_TRUE(TraceOpen(path.c_str()));
   WaitRetrace();                       // first: both lines
-  std::string dac0 = Crc(DacTable(), 768), screen0 = Crc(VgaMemory, VgaBytes);
+  std::string dac0 = TraceCrc(DacTable(), 768), screen0 = TraceCrc(VgaMemory, VgaBytes);
   WaitRetrace();                       // nothing changed: no line
   VgaMemory[1234] = 7;
-  std::string screen1 = Crc(VgaMemory, VgaBytes);
+  std::string screen1 = TraceCrc(VgaMemory, VgaBytes);
   WaitRetrace();                       // only the screen
   LoadEntry(3, 10, 20, 30);
-  std::string dac1 = Crc(DacTable(), 768);
+  std::string dac1 = TraceCrc(DacTable(), 768);
   WaitRetrace();                       // only the colours
   VgaMemory[1234] = 0;                 // back to a checksum shown before: still a change
   WaitRetrace();
@@ -178,7 +170,7 @@ TEST_F(Video, TraceShowsColoursAndScreenWhenTheyChange) {
 
 TEST_F(Video, TheFirstWaitOfARunWritesBothLinesWhateverWasTracedBefore) {
   std::string directory = MakeTempDirectory("video-first");
-  std::string dac = Crc(DacTable(), 768), screen = Crc(VgaMemory, VgaBytes);
+  std::string dac = TraceCrc(DacTable(), 768), screen = TraceCrc(VgaMemory, VgaBytes);
   for (const char* name : {"/one", "/two"}) {
     // A new start, with colours and screen as the run before left them.
     VideoReset();

@@ -1,5 +1,9 @@
 #include "support/TraceFile.h"
 
+#include <zlib.h>
+
+#include <cstdio>
+
 #include "support/Files.h"
 #include "support/RunProgram.h"
 
@@ -20,4 +24,10 @@ std::vector<std::string> TraceEvents(const std::string& path) {
     events.push_back(space == std::string::npos ? line : line.substr(space + 1));
   }
   return events;
+}
+
+std::string TraceCrc(const uint8_t* data, size_t size) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08lx", crc32(0L, data, static_cast<uInt>(size)));
+  return text;
 }
