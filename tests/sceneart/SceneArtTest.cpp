@@ -14,6 +14,7 @@
 #include "support/Files.h"
 #include "support/RunProgram.h"
 #include "support/Shell.h"
+#include "tools/sceneart/Canvas.h"
 #include "tools/sceneart/SceneTable.h"
 
 namespace {
@@ -350,6 +351,54 @@ TEST(SceneArtTransparent, PasserByKeepsHisFeetOnOneRow) {
     EXPECT_EQ(lowest(walk, f), ground) << "walk frame " << f;
     EXPECT_EQ(lowest(stand, f), ground) << "stand frame " << f;
   }
+}
+
+TEST(SceneArtTransparent, PasserByRisesOnThePassingStepAndStridesOnTheOthers) {
+  // Frame 1 is the passing step: one boot on the ground and the body a pixel higher.
+  // Frames 0 and 2 plant both boots apart, a gap of night between them. The dark rim
+  // has no room above the raised cap, so the body's height is read without it.
+  const SceneAnim& walk = FindSceneAnim("WalkerWalk");
+  auto highest = [&](int f) {
+    std::vector<uint8_t> frame = Frame(walk, f);
+    for (int r = 0; r < walk.Height; ++r)
+      for (int c = 0; c < walk.Width; ++c)
+        if (frame[r * walk.Width + c] != 0 && frame[r * walk.Width + c] != Col::Ink) return r;
+    return -1;
+  };
+  auto bootsOnTheGround = [&](int f) {
+    std::vector<uint8_t> frame = Frame(walk, f);
+    int ground = walk.Height - 1;
+    while (ground > 0 && std::all_of(frame.begin() + ground * walk.Width, frame.begin() + (ground + 1) * walk.Width,
+                                     [](uint8_t v) { return v == 0; }))
+      --ground;
+    int runs = 0;
+    for (int c = 0; c < walk.Width; ++c)
+      if (frame[ground * walk.Width + c] != 0 && (c == 0 || frame[ground * walk.Width + c - 1] == 0)) ++runs;
+    return runs;
+  };
+  EXPECT_EQ(highest(0), highest(2));
+  EXPECT_EQ(highest(1), highest(0) - 1);
+  EXPECT_EQ(bootsOnTheGround(0), 2);
+  EXPECT_EQ(bootsOnTheGround(1), 1);
+  EXPECT_EQ(bootsOnTheGround(2), 2);
+}
+
+TEST(SceneArtOpaque, HareMovesAnEarOnItsOwn) {
+  // A twitch of one pixel is lost; somewhere the hare holds its face still and moves
+  // an ear by at least two pixels.
+  const SceneAnim& hare = FindSceneAnim("ChanceF");
+  const int earRows = 3;   // the box's top border and the two rows the ears rise into
+  bool seen = false;
+  for (int f = 1; f < hare.Frames && !seen; ++f) {
+    std::vector<uint8_t> before = Frame(hare, f - 1), after = Frame(hare, f);
+    int earChanges = 0, faceChanges = 0;
+    for (size_t i = 0; i < after.size(); ++i) {
+      if (before[i] == after[i]) continue;
+      (static_cast<int>(i) / hare.Width < earRows ? earChanges : faceChanges) += 1;
+    }
+    seen = faceChanges == 0 && earChanges >= 2;
+  }
+  EXPECT_TRUE(seen);
 }
 
 TEST(SceneArtTransparent, TreeLeavesTheSnowmansCornerClear) {

@@ -59,6 +59,7 @@ struct SantaPose {
   double FrontFootX, FrontFootY, BackFootX, BackFootY;
   double ElbowX, ElbowY, HandX, HandY;   // the free arm
   bool Laughing;
+  int Sink;   // rows the body drops as his weight lands on both feet; the feet stay put
 };
 
 void DrawBoot(Canvas& c, double x, double y) {
@@ -170,27 +171,40 @@ void DrawSanta(Canvas& c, const SantaPose& p) {
   Plot(c, static_cast<int>(p.HandX + ux * 1.2) + 1, static_cast<int>(p.HandY + uy * 1.2) + 1, Col::Snow[4]);
 }
 
+// Draws the figure with its body Sink rows lower, the feet still on their own rows.
+void DrawSantaSunk(Canvas& c, const SantaPose& p) {
+  SantaPose raised = p;
+  raised.FrontFootY -= p.Sink;
+  raised.BackFootY -= p.Sink;
+  Canvas high;
+  DrawSanta(high, raised);
+  for (int y = 0; y < ArtHeight; ++y)
+    for (int x = 0; x < ArtWidth; ++x) Plot(c, x, y, Peek(high, x, y - p.Sink));
+}
+
 void DrawWalker(Canvas& sheet) {
-  // Walking left: legs through a stride, the free arm swinging against the front leg.
+  // Walking left: both feet down in a long stride, then the passing step with the far
+  // boot lifted and the body up a pixel, then the stride on the other foot. The free
+  // arm swings against the near leg.
   const SantaPose walk[3] = {
-      {9, 35, 25, 35, 19, 21, 22, 26, false},
-      {15, 35, 20, 33, 17, 22, 17, 27, false},
-      {22, 35, 13, 34, 13, 21, 10, 25, false},
+      {6, 35, 28, 35, 19, 21, 23, 26, false, 1},
+      {16, 35, 26, 32, 17, 22, 16, 27, false, 0},
+      {27, 35, 9, 35, 13, 21, 9, 25, false, 1},
   };
-  // Standing: the arm held out to the left, the mitten waving above it.
+  // Standing up straight: the arm held out to the left, the mitten waving above it.
   const SantaPose stand[3] = {
-      {14, 35, 21, 35, 8, 15, 5, 8, false},
-      {14, 35, 21, 35, 8, 15, 4, 11, true},
-      {14, 35, 21, 35, 8, 15, 6, 5, true},
+      {14, 35, 21, 35, 8, 15, 5, 8, false, 0},
+      {14, 35, 21, 35, 8, 15, 4, 11, true, 0},
+      {14, 35, 21, 35, 8, 15, 6, 5, true, 0},
   };
   const SceneAnim& w = FindSceneAnim("WalkerWalk");
   const SceneAnim& s = FindSceneAnim("WalkerStand");
   for (int f = 0; f < 3; ++f) {
     Canvas a, b;
-    DrawSanta(a, walk[f]);
+    DrawSantaSunk(a, walk[f]);
     Outline(a, 0, 0, w.Width - 1, w.Height - 1);
     PutFrame(sheet, w, f, a, 0, 0);
-    DrawSanta(b, stand[f]);
+    DrawSantaSunk(b, stand[f]);
     Outline(b, 0, 0, s.Width - 1, s.Height - 1);
     PutFrame(sheet, s, f, b, 0, 0);
   }
@@ -721,33 +735,53 @@ void DrawRobinFrames(Canvas& sheet, const Canvas& bg) {
   });
 }
 
-// A hare peeks over its snow mound.
+// A hare peeks over its snow mound, looks about, flicks one ear out and then the
+// other, lays both back and ducks, peeks once more and is gone. Only the box's inside
+// (x 114..118, y 116..122) may change, and the mound covers it from row 120.
 void DrawHareFrames(Canvas& sheet, const Canvas& bg) {
-  const int rise[12] = {1, 3, 4, 5, 5, 5, 5, 5, 4, 3, 1, 0};
-  const int look[12] = {0, 0, 0, 0, 1, 1, 2, 0, 0, 0, 0, 0};
-  const int twitch[12] = {0, 0, 0, 0, 0, 1, 0, 2, 0, 0, 0, 0};
+  enum Ear { Up, Out, Back };
+  struct Pose {
+    int Top;    // the row of the eyes; the ears rise above it
+    int Look;   // -1 eyes hidden, 0 left, 1 at us, 2 right
+    Ear Left, Right;
+  };
+  const Pose poses[12] = {
+      {120, -1, Up, Up},   {119, 0, Up, Up},    {118, 0, Up, Up},     {118, 1, Up, Up},
+      {118, 2, Up, Up},    {118, 2, Out, Up},   {118, 1, Up, Out},    {118, 1, Back, Back},
+      {119, -1, Back, Back}, {118, 0, Up, Up},  {120, -1, Up, Up},    {0, -1, Up, Up},
+  };
   DrawOpaque(sheet, bg, "ChanceF", [&](Canvas& c, int f) {
-    if (rise[f] == 0) return;
-    int top = 121 - rise[f];   // top of the head
+    const Pose& p = poses[f];
+    if (p.Top == 0) return;
     const uint8_t fur = Col::Wood[3], dark = Col::Wood[2];
-    FillRect(c, 115, top, 117, top, fur);
-    FillRect(c, 114, top + 1, 118, top + 2, fur);
-    FillRect(c, 115, top + 3, 117, top + 3, dark);
-    Plot(c, 116, top, Col::Wood[4]);
-    if (rise[f] >= 4) {
-      // Looking left, at us, or right: the eye and the nose move together.
-      int eyeX = look[f] == 2 ? 117 : look[f] == 1 ? 116 : 115;
-      int noseX = look[f] == 2 ? 118 : look[f] == 1 ? 116 : 114;
-      Plot(c, eyeX, top + 1, Col::Ink);
-      if (look[f] == 1) Plot(c, 117, top + 1, Col::Ink);
-      Plot(c, noseX, top + 2, Col::Pink);
-      Plot(c, look[f] == 2 ? 115 : 117, top + 2, Col::Snow[4]);
+    auto plot = [&](int x, int y, uint8_t colour) {
+      if (y >= 116) Plot(c, x, y, colour);
+    };
+    FillRect(c, 115, p.Top, 117, p.Top, fur);
+    plot(116, p.Top, Col::Wood[4]);
+    FillRect(c, 114, p.Top + 1, 118, p.Top + 2, fur);
+    FillRect(c, 115, p.Top + 3, 117, p.Top + 3, dark);
+    if (p.Look >= 0) {
+      // The eye and the nose turn together.
+      int eyeX = p.Look == 2 ? 117 : 115;
+      int noseX = p.Look == 2 ? 118 : p.Look == 1 ? 116 : 114;
+      Plot(c, eyeX, p.Top, Col::Ink);
+      if (p.Look == 1) Plot(c, 117, p.Top, Col::Ink);
+      Plot(c, noseX, p.Top + 1, Col::Pink);
+      Plot(c, p.Look == 2 ? 115 : 117, p.Top + 1, Col::Snow[4]);
     }
-    int earLeft = twitch[f] == 1 ? 1 : 0, earRight = twitch[f] == 2 ? 1 : 0;
-    FillRect(c, 115, std::max(116, top - 3 + earLeft), 115, top - 1, fur);
-    FillRect(c, 117, std::max(116, top - 3 + earRight), 117, top - 1, dark);
-    if (earLeft) Plot(c, 114, std::max(116, top - 3), fur);
-    if (earRight) Plot(c, 118, std::max(116, top - 3), dark);
+    auto ear = [&](Ear pose, int x, int outward, uint8_t colour) {
+      if (pose == Up) {
+        plot(x, p.Top - 1, colour);
+        plot(x, p.Top - 2, colour);
+      } else if (pose == Out) {
+        plot(x, p.Top - 1, colour);
+        plot(x + outward, p.Top - 2, colour);
+      }
+    };
+    ear(p.Left, 115, -1, fur);
+    ear(p.Right, 117, 1, dark);
+    if (p.Left == Back || p.Right == Back) FillRect(c, 116, p.Top - 1, 118, p.Top - 1, dark);
     // The mound stays in front of the hare.
     for (int x = 113; x <= 119; ++x)
       for (int y = MoundTop(x); y <= 123; ++y) Plot(c, x, y, Peek(bg, x, y));
