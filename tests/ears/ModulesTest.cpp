@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -188,8 +189,9 @@ TEST(BuiltModuleLevels, SitWithinThreeDecibelsOfEachOther) {
   EXPECT_LT(std::fabs(20 * std::log10(intro / main)), 3.0) << "intro " << intro << " main " << main;
 }
 
-// The RMS level of one channel of a whole pass, the other three muted.
-double SoloLevel(const Song& song, int channel) {
+// The RMS level of one channel, the other three muted: a whole pass, or seconds from
+// the start of an order position.
+double SoloLevel(const Song& song, int channel, int order = 0, double seconds = 600) {
   Loaded l = Load(song.File, 0);
   if (!l.Ext) return 0;
   openmpt_module_ext_interface_interactive interactive{};
@@ -198,7 +200,8 @@ double SoloLevel(const Song& song, int channel) {
                                        sizeof(interactive))) {
     for (int other = 0; other < 4; ++other)
       interactive.set_channel_mute_status(l.Ext, other, other != channel);
-    level = Rms(Render(l.Module, 600));
+    openmpt_module_set_position_order_row(l.Module, order, 0);
+    level = Rms(Render(l.Module, seconds));
   }
   Free(l);
   return level;
@@ -220,6 +223,30 @@ TEST(BuiltModuleChannels, TheMelodyIsNotBuried) {
     for (int channel : {2, 3})
       EXPECT_GT(melody, SoloLevel(song, channel) * 1.12) << song.File << " channel " << channel + 1;
   }
+}
+
+// In the verse (positions 1 to 4, about 29.5 seconds) the plucked tune leads the bass
+// by at least 1 dB, RMS against RMS.
+TEST(BuiltModuleChannels, TheVerseTuneLeadsTheBass) {
+  double tune = SoloLevel(Main, 0, 1, 29), bass = SoloLevel(Main, 1, 1, 29);
+  ASSERT_GT(bass, 0);
+  EXPECT_GT(20 * std::log10(tune / bass), 1.0) << "tune " << tune << " bass " << bass;
+}
+
+// The drum channel's last beat of each four bars: the fills vary, not one roll repeated.
+TEST(BuiltModuleDrums, TheFillsVary) {
+  ModFile mod = ReadModFile(ReadFileBytes(ModulePath(Main.File)));
+  ASSERT_TRUE(mod.Valid) << mod.Error;
+  std::set<std::vector<std::pair<int, int>>> fills;
+  for (int position : mod.Order) {
+    std::vector<std::pair<int, int>> fill;
+    for (int row = 56; row < 64; ++row) {
+      const auto& n = mod.Patterns.at(static_cast<size_t>(position))[static_cast<size_t>(row)][3];
+      fill.emplace_back(n.Period, n.Instrument);
+    }
+    fills.insert(fill);
+  }
+  EXPECT_GE(fills.size(), 4u);
 }
 
 // The tunes, as their notes in semitones; the melody channel must play them in order.
