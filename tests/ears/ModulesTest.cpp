@@ -233,6 +233,22 @@ TEST(BuiltModuleChannels, TheVerseTuneLeadsTheBass) {
   EXPECT_GT(20 * std::log10(tune / bass), 1.0) << "tune " << tune << " bass " << bass;
 }
 
+// A sample that rings around an offset thumps where a note starts or is cut, and wastes
+// headroom: every synthesized sound of both modules is centred on zero.
+TEST(BuiltModuleSamples, NoSoundCarriesAnOffset) {
+  for (const Song* song : {&Intro, &Main}) {
+    ModFile mod = ReadModFile(ReadFileBytes(ModulePath(song->File)));
+    ASSERT_TRUE(mod.Valid) << mod.Error;
+    for (const ModSample& sample : mod.Samples) {
+      if (sample.Data.empty()) continue;
+      double sum = 0;
+      for (int8_t v : sample.Data) sum += v;
+      EXPECT_LT(std::fabs(sum / static_cast<double>(sample.Data.size())), 4.0)
+          << song->File << " " << sample.Name;
+    }
+  }
+}
+
 // The drum channel's last beat of each four bars: the fills vary, not one roll repeated.
 TEST(BuiltModuleDrums, TheFillsVary) {
   ModFile mod = ReadModFile(ReadFileBytes(ModulePath(Main.File)));

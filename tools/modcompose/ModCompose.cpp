@@ -281,14 +281,18 @@ std::vector<double> Pluck(Recipe& r, double rate, double hz) {
   double delay = std::max(2.0, rate / hz - 0.5);
   size_t burst = static_cast<size_t>(std::ceil(delay)) + 1;
   double loss = 0.9995 - 0.02 * damping;
-  double smooth = 0;
+  // The loop keeps whatever average its burst had: a burst that is not centred on zero
+  // leaves the string ringing around an offset, a thump at every note and lost headroom.
+  std::vector<double> excite(std::min(burst, wave.size()), 0.0);
+  double smooth = 0, mean = 0;
+  for (double& e : excite) {
+    smooth = bright * Noise() + (1 - bright) * smooth;
+    e = smooth;
+    mean += smooth;
+  }
+  if (!excite.empty()) mean /= static_cast<double>(excite.size());
+  for (double& e : excite) e -= mean;
   for (size_t i = 0; i < wave.size(); ++i) {
-    double excite = 0;
-    if (i < burst) {
-      double n = Noise();
-      smooth = bright * n + (1 - bright) * smooth;
-      excite = smooth;
-    }
     double back = static_cast<double>(i) - delay;
     double fed = 0;
     if (back >= 1) {
@@ -298,7 +302,7 @@ std::vector<double> Pluck(Recipe& r, double rate, double hz) {
       double b = wave[k - 1] * (1 - frac) + wave[k] * frac;
       fed = loss * 0.5 * (a + b);
     }
-    wave[i] = excite + fed;
+    wave[i] = (i < excite.size() ? excite[i] : 0.0) + fed;
   }
   Edges(wave, rate, true);
   return wave;
