@@ -6,16 +6,34 @@
 
 #include <unistd.h>
 
+#include "platform/BackEnd.h"
 #include "platform/DosFiles.h"
 #include "platform/Machine.h"
 #include "platform/Pc.h"
-#include "platform/Player.h"
 #include "platform/Trace.h"
-#include "platform/host/Host.h"
 
 namespace {
+
 bool Ending = false;
+
+// Few parts of the machine hold something that must end with the process (the music);
+// they say so here, and Halt need not know them.
+constexpr int MaxHaltHandlers = 8;
+void (*HaltHandlers[MaxHaltHandlers])();
+int HaltHandlerCount = 0;
+void (*HaltExit)(int) = nullptr;
+
+}  // namespace
+
+void AtHalt(void (*handler)()) {
+  for (int i = 0; i < HaltHandlerCount; ++i) {
+    if (HaltHandlers[i] == handler) return;
+  }
+  if (HaltHandlerCount == MaxHaltHandlers) std::abort();   // a wiring mistake, not input
+  HaltHandlers[HaltHandlerCount++] = handler;
 }
+
+void SetHaltExit(void (*exitFunction)(int)) { HaltExit = exitFunction; }
 
 void DosWriteLine(const char* text, size_t length) {
   std::fwrite(text, 1, length, stdout);
@@ -27,20 +45,27 @@ void DosWriteLine(const char* text) { DosWriteLine(text, std::strlen(text)); }
 
 bool Halting() { return Ending; }
 
+// Every end of the program comes through here, the show's own, a fatal load failure,
+// the window's close button and a signal alike, so none of them leaves sound playing,
+// a device open or the trace without its last line. The guard makes a second Halt on
+// the way out (a device that fails while it closes) leave at once instead of looping.
 void Halt(int code) {
   if (Ending) {
-    // Something on the way out wanted to end the process again: leave at once.
     std::fflush(stdout);
     _exit(code);
   }
   Ending = true;
-  StopPlayer();   // no sound outlives the program
+  for (int i = 0; i < HaltHandlerCount; ++i) HaltHandlers[i]();   // no sound outlives the program
   DosCloseAll();
-  ActiveBackEnd().Stop();
+  InstalledBackEnd().Stop();
   TraceEvent("exit %d", code);
   TraceClose();
   std::fflush(stdout);
   std::fflush(stderr);
+  if (HaltExit != nullptr) {
+    Ending = false;
+    HaltExit(code);
+  }
   std::exit(code);
 }
 

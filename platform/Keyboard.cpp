@@ -1,9 +1,9 @@
 // The BIOS type-ahead buffer and DOS's character input on top of it.
 #include <cstdio>
 
+#include "platform/BackEnd.h"
 #include "platform/Machine.h"
 #include "platform/Pc.h"
-#include "platform/host/Host.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ bool BiosKeyboardPush(uint8_t character, uint8_t scanCode) {
 }
 
 bool BiosKeystrokeWaiting() {
-  ActiveBackEnd().PumpEvents();
+  InstalledBackEnd().PumpEvents();
   return Head != Tail;
 }
 
@@ -42,9 +42,9 @@ uint8_t DosReadCharacter() {
     SecondBytePending = false;
     return SecondByte;
   }
-  ActiveBackEnd().PumpEvents();
+  InstalledBackEnd().PumpEvents();
   while (Head == Tail) {
-    if (!HostKeysMayArrive()) {
+    if (!InstalledBackEnd().KeysMayArrive()) {
       std::fprintf(stderr, "xmasdemo: waiting for a key, and no key is left to come\n");
       Halt(3);
     }

@@ -12,24 +12,11 @@ void PassOneRetrace();
 // showed and the trace's last checksums.
 void VideoReset();
 
-// Keyboard: true while the back end may still deliver a key (headless: scripted keys left).
-bool HostKeysMayArrive();
-
 // Trace file.
 bool TraceOpen(const char* path);
 void TraceClose();
 // Once a frame, so that a run killed from outside leaves its trace up to that frame.
 void TraceFlush();
-
-// Snapshot: an 8-bit indexed PNG of the screen through the 6-bit colour table.
-bool WritePng(const char* path, const uint8_t* screen, const uint8_t* dac);
-// The PNG's bytes, for tests. out must hold PngBufferBytes; 0 when it cannot be made.
-constexpr size_t PngBytesMax = 80000;   // the compressed pixels at most
-constexpr size_t PngBufferBytes = PngBytesMax + 1024;
-size_t EncodePng(const uint8_t* screen, const uint8_t* dac, uint8_t* out);
-
-// Headless clock, for tests.
-void HeadlessClockSet(uint64_t nanoseconds);
 
 // Port access counters, for tests of what touched the hardware.
 uint32_t PortReads(uint16_t port);
@@ -42,3 +29,15 @@ void RaiseInterruptLine(uint8_t line);
 
 // Halt's guard: set while the process is ending.
 bool Halting();
+// The end's registry, as with atexit: Halt calls each handler once, in the order they
+// were registered, before it closes the files, stops the back end and writes the
+// `exit` trace line. Registering a handler again does nothing.
+void AtHalt(void (*handler)());
+// What Halt finally calls with the code: std::exit unless replaced. A harness that
+// must survive a fatal load failure passes one that throws; Halt is ready to run
+// again after it. nullptr restores std::exit.
+void SetHaltExit(void (*exitFunction)(int code));
+
+// Random: Randomize seeds from this instead of the time of day (the host's --seed).
+void RandomFixSeed(uint32_t seed);
+void RandomUnfixSeed();

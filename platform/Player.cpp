@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "platform/DosFiles.h"
+#include "platform/Machine.h"
 #include "platform/Trace.h"
 
 namespace {
@@ -285,6 +286,7 @@ void PlayModule(uint16_t& result, uint16_t, uint16_t, uint16_t, uint16_t endMode
     if (song == nullptr) result = PlayerDamaged;
   }
   if (song != nullptr) {
+    AtHalt(StopPlayer);   // no sound outlives the program
     for (auto& volume : ChannelVolume) volume.store(255, std::memory_order_relaxed);
     PoolUsed = poolNeeded;
     Slot.store(song, std::memory_order_release);

@@ -4,12 +4,14 @@
 
 #include "platform/Pc.h"
 #include "platform/Trace.h"
-#include "platform/host/Host.h"
+#include "platform/Machine.h"
 
 namespace {
 
 uint64_t State = 0x853c49e6748fea9bULL;
 const uint16_t* Script = nullptr;
+bool SeedFixed = false;
+uint32_t FixedSeed = 0;
 size_t ScriptLeft = 0;
 
 uint16_t Draw16() {
@@ -46,9 +48,8 @@ void RandomSeed(uint32_t seed) {
 }
 
 void Randomize() {
-  const HostOptions& options = Options();
-  if (options.HaveSeed) {
-    RandomSeed(options.Seed);
+  if (SeedFixed) {
+    RandomSeed(FixedSeed);
     return;
   }
   DosTime time = DosGetTime();
@@ -59,3 +60,10 @@ void RandomScript(const uint16_t* values, size_t count) {
   Script = values;
   ScriptLeft = values ? count : 0;
 }
+
+void RandomFixSeed(uint32_t seed) {
+  SeedFixed = true;
+  FixedSeed = seed;
+}
+
+void RandomUnfixSeed() { SeedFixed = false; }

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/BackEnd.h"
 #include "platform/Machine.h"
 #include "platform/Pc.h"
 #include "platform/Trace.h"
-#include "platform/host/Host.h"
 
 uint8_t VgaMemory[VgaBytes];
 
@@ -61,29 +61,17 @@ void TraceFrame() {
 
 void RetraceBegins() {
   if (TraceOn()) TraceFrame();
-  for (const Snapshot& shot : Options().Snapshots) {
-    if (shot.Frame == Retraces && !WritePng(shot.File.c_str(), VgaMemory, Dac)) {
-      std::fprintf(stderr, "xmasdemo: cannot write snapshot %s\n", shot.File.c_str());
-      Halt(2);
-    }
-  }
-  ActiveBackEnd().Present(VgaMemory, Dac);
+  InstalledBackEnd().Present(VgaMemory, Dac);
 }
 
 void RetraceEnds() {
   ++Retraces;
   TraceFlush();
-  const HostOptions& options = Options();
-  if (options.HaveMaxFrames && Retraces > options.MaxFrames) {
-    std::fprintf(stderr, "xmasdemo: stopped after %u frames (the headless watchdog; see --max-frames)\n",
-                 static_cast<unsigned>(options.MaxFrames));
-    Halt(3);
-  }
-  ActiveBackEnd().RetraceEnded(Retraces);
+  InstalledBackEnd().RetraceEnded(Retraces);
 }
 
 uint8_t ReadStatus() {
-  const BackEnd& backEnd = ActiveBackEnd();
+  const BackEnd& backEnd = InstalledBackEnd();
   uint64_t change = 0;
   bool inRetrace = BeamInRetrace(backEnd.Now(), change);
   uint8_t status = inRetrace ? (RetraceBit | 1) : 0;

@@ -1,10 +1,11 @@
 // The headless back end: a virtual clock that jumps to whatever time is slept to, keys
 // from the script, and the sound rendered in lockstep with the retraces (optionally
-// into a WAV file).
+// into a WAV file). Nothing here reads the wall clock, so the same options give the
+// same frames and the same samples, byte for byte, on any machine at any load: that
+// is what makes the trace, the snapshots and the WAV usable as tests.
 #include <cstdio>
 #include <cstring>
 
-#include "platform/Machine.h"
 #include "platform/Pc.h"
 #include "platform/Player.h"
 #include "platform/host/Host.h"
@@ -103,15 +104,14 @@ void HeadlessRetraceEnded(uint32_t count) {
   }
 }
 
+bool HeadlessKeysMayArrive() { return ScriptedKeysLeft(); }
+
+const BackEnd HeadlessMachine = {HeadlessStop,       HeadlessNow,          HeadlessSleepUntil,
+                                 HeadlessPumpEvents, HeadlessPresent,      HeadlessRetraceEnded,
+                                 HeadlessKeysMayArrive};
+
 }  // namespace
 
-const BackEnd HeadlessBackEnd = {HeadlessStart,       HeadlessStop,    HeadlessNow,
-                                 HeadlessSleepUntil,  HeadlessPumpEvents, HeadlessPresent,
-                                 HeadlessRetraceEnded};
-
-bool HostKeysMayArrive() {
-  if (&ActiveBackEnd() != &HeadlessBackEnd) return true;
-  return ScriptedKeysLeft();
-}
+const HostBackEnd HeadlessHost = {"headless", HeadlessStart, &HeadlessMachine};
 
 void HeadlessClockSet(uint64_t nanoseconds) { Clock = nanoseconds; }

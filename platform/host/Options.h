@@ -1,9 +1,34 @@
-// The command line of the host, parsed without side effects (the tests call it).
+// The host's command line, parsed without side effects (the tests call it).
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
-#include "platform/host/Host.h"
+struct ScriptedKey {
+  uint32_t Frame;        // enters the BIOS buffer as the Frame-th retrace wait returns (0: at start)
+  uint8_t Character;
+  uint8_t ScanCode;
+};
+
+struct Snapshot {
+  uint32_t Frame;
+  std::string File;
+};
+
+struct HostOptions {
+  bool Headless = false;
+  std::vector<ScriptedKey> Keys;
+  bool HaveSeed = false;
+  uint32_t Seed = 0;
+  bool NoSoundCard = false;
+  std::string TraceFile;
+  std::vector<Snapshot> Snapshots;
+  std::string WavFile;
+  bool HaveMaxFrames = false;
+  uint32_t MaxFrames = 0;
+  std::string DataDirectory;
+};
 
 // A headless run without --max-frames stops after 20 minutes of show.
 constexpr uint32_t HeadlessDefaultMaxFrames = 84000;

@@ -1,10 +1,11 @@
 // Snapshots: the screen as an 8-bit indexed PNG, its palette the colour table.
+#include "platform/host/Snapshot.h"
+
 #include <zlib.h>
 
 #include <cstdio>
 #include <cstring>
 
-#include "platform/Machine.h"
 #include "platform/Pc.h"
 
 namespace {

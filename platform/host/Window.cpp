@@ -354,10 +354,15 @@ void WindowPresent(const uint8_t* screen, const uint8_t* dac) {
 
 void WindowRetraceEnded(uint32_t count) { ScriptedKeysDue(count); }
 
+// The real keyboard may always type one more.
+bool WindowKeysMayArrive() { return true; }
+
+const BackEnd WindowMachine = {WindowStop,    WindowNow,          WindowSleepUntil,   WindowPumpEvents,
+                               WindowPresent, WindowRetraceEnded, WindowKeysMayArrive};
+
 }  // namespace
 
-const BackEnd WindowBackEnd = {WindowStart, WindowStop, WindowNow, WindowSleepUntil,
-                               WindowPumpEvents, WindowPresent, WindowRetraceEnded};
+const HostBackEnd WindowHost = {"window", WindowStart, &WindowMachine};
 
 bool VideoDriverShowsAWindow(const char* driver, const char* requested) {
   if (driver == nullptr) return false;

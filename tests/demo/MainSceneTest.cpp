@@ -302,10 +302,11 @@ TEST_F(MainSceneTest, FrontLoopLeavesNothingOfItsEarlierFrames) {
 TEST_F(MainSceneTest, ColourZeroIsSetTwiceAFrameAndOneKeyIsTaken) {
   // The key comes in frame 100, after the fade-in's 64 frames; the fade-out takes 128
   // frames from there. A second key during the fade-out is left for later.
-  ScriptedKeysStart({{100, ' ', ScanCode::Space}, {150, ' ', ScanCode::Space}});
+  HostOptions keys;
+  keys.Keys = {{100, ' ', ScanCode::Space}, {150, ' ', ScanCode::Space}};
+  StartHeadless(keys);
   PortCountersReset();
   MainScene();
-  ScriptedKeysStart({});
   const uint32_t frames = 100 + 128 - 1;
   EXPECT_EQ(RetraceCount(), frames);
   EXPECT_TRUE(KeyPressed()) << "exactly one key is taken at the end";
@@ -405,9 +406,10 @@ TEST_F(MainSceneTest, TheScrollersRunInTheirBandsUnderOpaqueEndCaps) {
 }
 
 TEST_F(MainSceneTest, TheEndReleasesTheFontAndTheBackground) {
-  ScriptedKeysStart({{70, ' ', ScanCode::Space}});
+  HostOptions keys;
+  keys.Keys = {{70, ' ', ScanCode::Space}};
+  StartHeadless(keys);
   MainScene();
-  ScriptedKeysStart({});
   // First fit: each released block is the first place a block of its size can go.
   const uint8_t* background = Background;
   const uint8_t* glyphs = SceneFont.Glyphs;

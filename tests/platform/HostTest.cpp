@@ -30,7 +30,7 @@ void Start(std::vector<std::string> arguments) {
   argv.clear();
   for (std::string& argument : kept) argv.push_back(argument.data());
   argv.push_back(nullptr);
-  HostStartup(static_cast<int>(kept.size()), argv.data());
+  HostStartup(static_cast<int>(kept.size()), argv.data(), WindowHost);
 }
 
 TEST(HostDeathTest, MaxFramesEndsTheRunWithCodeThree) {

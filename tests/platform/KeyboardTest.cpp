@@ -12,7 +12,7 @@ class Keyboard : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetMachine();
-    HeadlessBackEnd.Start(HostOptions{});
+    StartHeadless(HostOptions{});
   }
 };
 
@@ -73,9 +73,9 @@ TEST_P(ExtendedKey, SecondByteIsNotReportedAsWaiting) {
   EXPECT_EQ(DosReadCharacter(), 0);
   EXPECT_FALSE(BiosKeystrokeWaiting());
   // ... yet it is there for the next read, without any wait.
-  uint64_t before = ActiveBackEnd().Now();
+  uint64_t before = InstalledBackEnd().Now();
   EXPECT_EQ(DosReadCharacter(), GetParam().Scan);
-  EXPECT_EQ(ActiveBackEnd().Now(), before);
+  EXPECT_EQ(InstalledBackEnd().Now(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -88,7 +88,7 @@ TEST(KeyboardWait, ReadWaitsForAScriptedKeyWhileTheDisplayRuns) {
   ResetMachine();
   HostOptions options;
   options.Keys.push_back(ScriptedKey{3, 'k', 0x25});
-  HeadlessBackEnd.Start(options);
+  StartHeadless(options);
   uint32_t before = RetraceCount();
   EXPECT_FALSE(BiosKeystrokeWaiting());
   EXPECT_EQ(DosReadCharacter(), 'k');
@@ -99,7 +99,7 @@ TEST(KeyboardWait, ScriptedKeyAtZeroIsThereFromTheStart) {
   ResetMachine();
   HostOptions options;
   options.Keys.push_back(ScriptedKey{0, 0x1B, ScanCode::Esc});
-  HeadlessBackEnd.Start(options);
+  StartHeadless(options);
   EXPECT_TRUE(BiosKeystrokeWaiting());
   EXPECT_EQ(DosReadCharacter(), 0x1B);
   EXPECT_EQ(RetraceCount(), 0u);
@@ -109,7 +109,7 @@ TEST(KeyboardWaitDeathTest, HeadlessReadWithNoKeyToComeEndsTheRun) {
   EXPECT_EXIT(
       {
         ResetMachine();
-        HeadlessBackEnd.Start(HostOptions{});
+        StartHeadless(HostOptions{});
         DosReadCharacter();
       },
       ::testing::ExitedWithCode(3), "no key");
@@ -125,7 +125,7 @@ TEST(KeyboardScript, KeyArrivesAsTheFthRetraceWaitReturns) {
   options.Keys.push_back(ScriptedKey{4, 'p', 0x19});
   options.Keys.push_back(ScriptedKey{4, 0, ScanCode::F2});
   options.Keys.push_back(ScriptedKey{6, '\r', ScanCode::Enter});
-  HeadlessBackEnd.Start(options);
+  StartHeadless(options);
   for (int i = 1; i <= 3; ++i) {
     WaitRetrace();
     ASSERT_FALSE(BiosKeystrokeWaiting()) << "after wait " << i;

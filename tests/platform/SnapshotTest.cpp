@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Machine.h"
+#include "platform/host/Snapshot.h"
 #include "platform/Pc.h"
 
 namespace {

@@ -90,20 +90,20 @@ TEST_F(Video, ModeSwitchClearsTheScreenButNotTheColours) {
 TEST_F(Video, RetraceWaitsReturnSeventyTimesASecond) {
   for (uint64_t k = 1; k <= 140; ++k) {
     WaitRetrace();
-    ASSERT_EQ(ActiveBackEnd().Now(), RetraceEndTime(k)) << "retrace " << k;
+    ASSERT_EQ(InstalledBackEnd().Now(), RetraceEndTime(k)) << "retrace " << k;
     ASSERT_EQ(RetraceCount(), k);
   }
-  EXPECT_EQ(ActiveBackEnd().Now(), 2000000000u);
+  EXPECT_EQ(InstalledBackEnd().Now(), 2000000000u);
 }
 
 TEST_F(Video, StatusBitShowsBothPhasesWithoutSpinning) {
   // Two reads per wait: each read that would repeat the last value waits for the beam.
   uint8_t first = PortIn(InputStatus1Port);
   EXPECT_TRUE(first & RetraceBit);
-  EXPECT_EQ(ActiveBackEnd().Now(), RetraceBeginTime(0));
+  EXPECT_EQ(InstalledBackEnd().Now(), RetraceBeginTime(0));
   uint8_t second = PortIn(InputStatus1Port);
   EXPECT_FALSE(second & RetraceBit);
-  EXPECT_EQ(ActiveBackEnd().Now(), RetraceEndTime(1));
+  EXPECT_EQ(InstalledBackEnd().Now(), RetraceEndTime(1));
 
   PortCountersReset();
   for (int i = 0; i < 10; ++i) WaitRetrace();
@@ -122,7 +122,7 @@ TEST_P(RetraceFrom, ReturnsAtTheEndOfTheRightRetrace) {
   const WaitCase& c = GetParam();
   ResetMachine(c.Start);
   WaitRetrace();
-  EXPECT_EQ(ActiveBackEnd().Now(), c.Returns);
+  EXPECT_EQ(InstalledBackEnd().Now(), c.Returns);
   EXPECT_EQ(RetraceCount(), 1u);
 }
 
@@ -142,9 +142,9 @@ TEST_F(Video, AfterAWaitTheNextOneTakesAWholeFrame) {
   // A wait entered in mid-retrace ends that retrace; the one after ends the next.
   ResetMachine(RetraceBeginTime(2) + 1000);
   WaitRetrace();
-  EXPECT_EQ(ActiveBackEnd().Now(), RetraceEndTime(3));
+  EXPECT_EQ(InstalledBackEnd().Now(), RetraceEndTime(3));
   WaitRetrace();
-  EXPECT_EQ(ActiveBackEnd().Now(), RetraceEndTime(4));
+  EXPECT_EQ(InstalledBackEnd().Now(), RetraceEndTime(4));
 }
 
 TEST_F(Video, TraceShowsColoursAndScreenWhenTheyChange) {

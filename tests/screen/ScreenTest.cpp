@@ -202,13 +202,13 @@ TEST_F(ScreenServices, WaitRetracePacesSeventyFramesASecond) {
   uint32_t before = RetraceCount();
   for (int i = 0; i < 70; ++i) WaitRetrace();
   EXPECT_EQ(RetraceCount(), before + 70);
-  EXPECT_EQ(ActiveBackEnd().Now(), 1000000000u);
+  EXPECT_EQ(InstalledBackEnd().Now(), 1000000000u);
 }
 
 TEST_F(ScreenServices, WaitRetraceInMidRetraceEndsThatRetrace) {
   ResetMachine(RetraceBeginTime(10) + 500000);
   WaitRetrace();
-  EXPECT_EQ(ActiveBackEnd().Now(), RetraceEndTime(11));
+  EXPECT_EQ(InstalledBackEnd().Now(), RetraceEndTime(11));
 }
 
 }  // namespace

@@ -2,13 +2,14 @@
 
 #include <cstring>
 
+#include "platform/BackEnd.h"
 #include "platform/Machine.h"
 #include "platform/Pc.h"
 #include "platform/host/Host.h"
 
 void ResetMachine(uint64_t clock) {
-  HeadlessBackEnd.Start(HostOptions{});
-  HeadlessClockSet(clock);
+  InstallBackEnd(NullBackEnd);
+  NullBackEndSetClock(clock);
   VideoReset();
   std::memset(VgaMemory, 0, VgaBytes);
   KeyboardReset();
@@ -17,6 +18,11 @@ void ResetMachine(uint64_t clock) {
   InterruptsReset();
   PortCountersReset();
   RandomScript(nullptr, 0);
+}
+
+void StartHeadless(const HostOptions& options) {
+  HeadlessHost.Start(options);
+  InstallBackEnd(*HeadlessHost.Machine);
 }
 
 // A frame lasts 1/70 s; its retrace is the last 1.4 ms of it.

@@ -7,6 +7,11 @@
 // interrupts on with the BIOS mask, port counters cleared, no random script.
 void ResetMachine(uint64_t clock = 0);
 
+struct HostOptions;
+// Starts the headless back end with these options (its keys, its WAV) and installs it
+// in place of the null one.
+void StartHeadless(const HostOptions& options);
+
 // Virtual time of the end of the k-th retrace after time 0, in nanoseconds.
 uint64_t RetraceEndTime(uint64_t k);
 // Virtual time at which the retrace of frame k (0-based) begins.

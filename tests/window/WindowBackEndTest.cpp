@@ -24,7 +24,7 @@ class WindowBackEndTest : public ::testing::Test {
     KeyboardReset();
   }
   void TearDown() override {
-    WindowBackEnd.Stop();
+    WindowHost.Machine->Stop();
     KeyboardReset();
   }
 
@@ -50,7 +50,7 @@ class WindowBackEndTest : public ::testing::Test {
 };
 
 TEST_F(WindowBackEndTest, DummyAudioOpensAndStopReleasesEverything) {
-  ASSERT_TRUE(WindowBackEnd.Start(Plain));
+  ASSERT_TRUE(WindowHost.Start(Plain));
   ASSERT_NE(WindowAudioDevice(), 0u);
   EXPECT_EQ(SDL_GetAudioDeviceStatus(WindowAudioDevice()), SDL_AUDIO_PLAYING);
   ASSERT_NE(WindowHandle(), nullptr);
@@ -63,20 +63,20 @@ TEST_F(WindowBackEndTest, DummyAudioOpensAndStopReleasesEverything) {
   EXPECT_TRUE(WindowSoftwarePath());
   EXPECT_EQ(WindowRenderer(), nullptr);
 
-  WindowBackEnd.Stop();
+  WindowHost.Machine->Stop();
   EXPECT_EQ(WindowAudioDevice(), 0u);
   EXPECT_EQ(WindowHandle(), nullptr);
   EXPECT_EQ(SDL_WasInit(0), 0u);
-  WindowBackEnd.Stop();   // twice is harmless
+  WindowHost.Machine->Stop();   // twice is harmless
 
   // And it starts again after a stop.
-  EXPECT_TRUE(WindowBackEnd.Start(Plain));
+  EXPECT_TRUE(WindowHost.Start(Plain));
   EXPECT_NE(WindowHandle(), nullptr);
 }
 
 TEST_F(WindowBackEndTest, NoSoundWhenTheAudioDriverCannotOpen) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-  EXPECT_FALSE(WindowBackEnd.Start(Plain));
+  EXPECT_FALSE(WindowHost.Start(Plain));
   EXPECT_EQ(WindowAudioDevice(), 0u);
   // The show still has its window.
   EXPECT_NE(WindowHandle(), nullptr);
@@ -85,7 +85,7 @@ TEST_F(WindowBackEndTest, NoSoundWhenTheAudioDriverCannotOpen) {
 TEST_F(WindowBackEndTest, NoSoundCardOptionOpensNoAudio) {
   HostOptions options;
   options.NoSoundCard = true;
-  EXPECT_FALSE(WindowBackEnd.Start(options));
+  EXPECT_FALSE(WindowHost.Start(options));
   EXPECT_EQ(WindowAudioDevice(), 0u);
   EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
 }
@@ -94,14 +94,14 @@ TEST_F(WindowBackEndTest, TheAudioCallbackFeedsTheDevice) {
   std::string file = ::testing::TempDir() + "window-audio-" + std::to_string(getpid()) + ".raw";
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
-  ASSERT_TRUE(WindowBackEnd.Start(Plain));
+  ASSERT_TRUE(WindowHost.Start(Plain));
   // Wait (sleeping, for at most ten seconds) until a few buffers have been written.
   struct stat info {};
   for (int i = 0; i < 1000; ++i) {
-    WindowBackEnd.SleepUntil(WindowBackEnd.Now() + 10000000);
+    WindowHost.Machine->SleepUntil(WindowHost.Machine->Now() + 10000000);
     if (stat(file.c_str(), &info) == 0 && info.st_size >= 4 * 4096) break;
   }
-  WindowBackEnd.Stop();
+  WindowHost.Machine->Stop();
   ASSERT_EQ(stat(file.c_str(), &info), 0);
   EXPECT_GE(info.st_size, 4 * 4096);
   // 16-bit stereo frames.
@@ -110,33 +110,33 @@ TEST_F(WindowBackEndTest, TheAudioCallbackFeedsTheDevice) {
 }
 
 TEST_F(WindowBackEndTest, PresentsOnlyWhatChanged) {
-  ASSERT_TRUE(WindowBackEnd.Start(Plain));
+  ASSERT_TRUE(WindowHost.Start(Plain));
   std::vector<uint8_t> screen(VgaBytes, 1);
   std::vector<uint8_t> dac(768, 10);
   EXPECT_EQ(WindowFramesDrawn(), 0u);
-  WindowBackEnd.Present(screen.data(), dac.data());
+  WindowHost.Machine->Present(screen.data(), dac.data());
   EXPECT_EQ(WindowFramesDrawn(), 1u);
-  WindowBackEnd.Present(screen.data(), dac.data());
-  WindowBackEnd.Present(screen.data(), dac.data());
+  WindowHost.Machine->Present(screen.data(), dac.data());
+  WindowHost.Machine->Present(screen.data(), dac.data());
   EXPECT_EQ(WindowFramesDrawn(), 1u);
   screen[VgaBytes - 1] = 2;
-  WindowBackEnd.Present(screen.data(), dac.data());
+  WindowHost.Machine->Present(screen.data(), dac.data());
   EXPECT_EQ(WindowFramesDrawn(), 2u);
   dac[767] = 11;
-  WindowBackEnd.Present(screen.data(), dac.data());
+  WindowHost.Machine->Present(screen.data(), dac.data());
   EXPECT_EQ(WindowFramesDrawn(), 3u);
-  WindowBackEnd.Present(screen.data(), dac.data());
+  WindowHost.Machine->Present(screen.data(), dac.data());
   EXPECT_EQ(WindowFramesDrawn(), 3u);
 
   // An exposed window is drawn again from what was shown last.
-  WindowBackEnd.PumpEvents();
+  WindowHost.Machine->PumpEvents();
   uint64_t before = WindowFramesDrawn();
   SDL_Event expose{};
   expose.type = SDL_WINDOWEVENT;
   expose.window.event = SDL_WINDOWEVENT_EXPOSED;
   expose.window.windowID = SDL_GetWindowID(WindowHandle());
   ASSERT_EQ(SDL_PushEvent(&expose), 1);
-  WindowBackEnd.PumpEvents();
+  WindowHost.Machine->PumpEvents();
   EXPECT_EQ(WindowFramesDrawn(), before + 1);
 }
 
@@ -149,7 +149,7 @@ class WindowPictureTest : public WindowBackEndTest, public ::testing::WithParamI
       setenv("SDL_VIDEODRIVER", "offscreen", 1);
       setenv("SDL_RENDER_DRIVER", "opengles2", 1);
     }
-    ASSERT_TRUE(WindowBackEnd.Start(Plain));
+    ASSERT_TRUE(WindowHost.Start(Plain));
     if (GetParam() && WindowSoftwarePath()) {
       unsetenv("SDL_RENDER_DRIVER");
       GTEST_SKIP() << "no OpenGL ES renderer here";
@@ -157,7 +157,7 @@ class WindowPictureTest : public WindowBackEndTest, public ::testing::WithParamI
     unsetenv("SDL_RENDER_DRIVER");
     ASSERT_EQ(WindowSoftwarePath(), !GetParam());
     SDL_SetWindowSize(WindowHandle(), 800, 400);
-    WindowBackEnd.PumpEvents();
+    WindowHost.Machine->PumpEvents();
   }
 };
 
@@ -182,7 +182,7 @@ TEST_P(WindowPictureTest, ShowsTheScreenThroughTheColourTableInAFourByThreeBox) 
   for (int i = 0; i < 5; ++i) {
     for (int c = 0; c < 3; ++c) dac[i * 3 + c] = colours[i][c];
   }
-  WindowBackEnd.Present(screen.data(), dac.data());
+  WindowHost.Machine->Present(screen.data(), dac.data());
 
   int width = 0, height = 0;
   std::vector<uint32_t> pixels = ReadOutput(width, height);
@@ -212,7 +212,7 @@ TEST_P(WindowPictureTest, ShowsTheScreenThroughTheColourTableInAFourByThreeBox) 
 
   // A change in one row shows, and the rest stays as it was.
   for (int x = 0; x < VgaWidth; ++x) screen[100 * VgaWidth + x] = 3;
-  WindowBackEnd.Present(screen.data(), dac.data());
+  WindowHost.Machine->Present(screen.data(), dac.data());
   std::vector<uint32_t> after = ReadOutput(width, height);
   int first = 0, rows = 0;
   ScreenRowSpan(100, box.Height, first, rows);
@@ -230,7 +230,7 @@ TEST_P(WindowPictureTest, ShowsTheScreenThroughTheColourTableInAFourByThreeBox) 
 
   // A new colour table redraws everything in the new colours.
   dac[1 * 3 + 1] = 63;
-  WindowBackEnd.Present(screen.data(), dac.data());
+  WindowHost.Machine->Present(screen.data(), dac.data());
   std::vector<uint32_t> recoloured = ReadOutput(width, height);
   int quarter = box.Y + box.Height / 4;
   EXPECT_EQ(recoloured[static_cast<size_t>(quarter) * width + box.X] & 0xFFFFFF, 0xFFFF00u);
@@ -243,8 +243,8 @@ struct TypedCase {
 };
 
 TEST_F(WindowBackEndTest, KeysReachTheBiosBuffer) {
-  ASSERT_TRUE(WindowBackEnd.Start(Plain));
-  WindowBackEnd.PumpEvents();
+  ASSERT_TRUE(WindowHost.Start(Plain));
+  WindowHost.Machine->PumpEvents();
   const TypedCase cases[] = {
       {SDLK_b, KMOD_LSHIFT, {'B'}},
       {SDLK_SPACE, KMOD_NONE, {' '}},
@@ -254,7 +254,7 @@ TEST_F(WindowBackEndTest, KeysReachTheBiosBuffer) {
   };
   for (const TypedCase& c : cases) {
     PushKey(c.Key, c.Modifiers);
-    WindowBackEnd.PumpEvents();
+    WindowHost.Machine->PumpEvents();
     ASSERT_TRUE(BiosKeystrokeWaiting()) << c.Key;
     for (uint8_t byte : c.Bytes) EXPECT_EQ(DosReadCharacter(), byte) << c.Key;
     EXPECT_FALSE(BiosKeystrokeWaiting()) << c.Key;
@@ -262,7 +262,7 @@ TEST_F(WindowBackEndTest, KeysReachTheBiosBuffer) {
   // Held keys repeat as the BIOS repeated them.
   PushKey(SDLK_a, KMOD_NONE);
   PushKey(SDLK_a, KMOD_NONE, 1);
-  WindowBackEnd.PumpEvents();
+  WindowHost.Machine->PumpEvents();
   EXPECT_EQ(DosReadCharacter(), 'a');
   EXPECT_EQ(DosReadCharacter(), 'a');
   EXPECT_FALSE(BiosKeystrokeWaiting());
@@ -271,54 +271,54 @@ TEST_F(WindowBackEndTest, KeysReachTheBiosBuffer) {
 TEST_F(WindowBackEndTest, ScriptedKeysArriveAsTheirRetraceWaitsReturn) {
   HostOptions scripted;
   scripted.Keys = {{0, 'q', 0x10}, {3, 0, ScanCode::F1}, {3, 'w', 0x11}, {5, ' ', ScanCode::Space}};
-  ASSERT_TRUE(WindowBackEnd.Start(scripted));
+  ASSERT_TRUE(WindowHost.Start(scripted));
   // Frame 0: before the program runs.
   ASSERT_TRUE(BiosKeystrokeWaiting());
   EXPECT_EQ(DosReadCharacter(), 'q');
   EXPECT_FALSE(BiosKeystrokeWaiting());
-  WindowBackEnd.RetraceEnded(2);
+  WindowHost.Machine->RetraceEnded(2);
   EXPECT_FALSE(BiosKeystrokeWaiting());
-  WindowBackEnd.RetraceEnded(3);
+  WindowHost.Machine->RetraceEnded(3);
   EXPECT_EQ(DosReadCharacter(), 0);
   EXPECT_EQ(DosReadCharacter(), ScanCode::F1);
   EXPECT_EQ(DosReadCharacter(), 'w');
   EXPECT_FALSE(BiosKeystrokeWaiting());
-  WindowBackEnd.RetraceEnded(4);
+  WindowHost.Machine->RetraceEnded(4);
   EXPECT_FALSE(BiosKeystrokeWaiting());
-  WindowBackEnd.RetraceEnded(5);
+  WindowHost.Machine->RetraceEnded(5);
   EXPECT_EQ(DosReadCharacter(), ' ');
 }
 
 TEST_F(WindowBackEndTest, AltEnterTogglesFullScreenAndTypesNothing) {
-  ASSERT_TRUE(WindowBackEnd.Start(Plain));
-  WindowBackEnd.PumpEvents();
+  ASSERT_TRUE(WindowHost.Start(Plain));
+  WindowHost.Machine->PumpEvents();
   Uint32 before = SDL_GetWindowFlags(WindowHandle()) & SDL_WINDOW_FULLSCREEN_DESKTOP;
   PushKey(SDLK_RETURN, KMOD_LALT);
-  WindowBackEnd.PumpEvents();
+  WindowHost.Machine->PumpEvents();
   EXPECT_FALSE(BiosKeystrokeWaiting());
   Uint32 after = SDL_GetWindowFlags(WindowHandle()) & SDL_WINDOW_FULLSCREEN_DESKTOP;
   EXPECT_NE(before, after);
   PushKey(SDLK_RETURN, KMOD_RALT);
-  WindowBackEnd.PumpEvents();
+  WindowHost.Machine->PumpEvents();
   EXPECT_FALSE(BiosKeystrokeWaiting());
   EXPECT_EQ(SDL_GetWindowFlags(WindowHandle()) & SDL_WINDOW_FULLSCREEN_DESKTOP, before);
 }
 
 TEST_F(WindowBackEndTest, SleepsUntilTheTimeAndPumpsMeanwhile) {
-  ASSERT_TRUE(WindowBackEnd.Start(Plain));
-  WindowBackEnd.PumpEvents();
-  uint64_t first = WindowBackEnd.Now();
-  uint64_t second = WindowBackEnd.Now();
+  ASSERT_TRUE(WindowHost.Start(Plain));
+  WindowHost.Machine->PumpEvents();
+  uint64_t first = WindowHost.Machine->Now();
+  uint64_t second = WindowHost.Machine->Now();
   EXPECT_GE(second, first);
   PushKey(SDLK_x, KMOD_NONE);
-  uint64_t until = WindowBackEnd.Now() + 20000000;
-  WindowBackEnd.SleepUntil(until);
-  EXPECT_GE(WindowBackEnd.Now(), until);
+  uint64_t until = WindowHost.Machine->Now() + 20000000;
+  WindowHost.Machine->SleepUntil(until);
+  EXPECT_GE(WindowHost.Machine->Now(), until);
   // The key arrived during the sleep, with no pump of the test's own.
   EXPECT_TRUE(BiosKeystrokeWaiting());
   EXPECT_EQ(DosReadCharacter(), 'x');
   // A time already past returns at once.
-  WindowBackEnd.SleepUntil(first);
+  WindowHost.Machine->SleepUntil(first);
 }
 
 TEST(VideoDriver, OnlyAskedForInvisibleDriversCount) {
@@ -348,11 +348,11 @@ TEST_F(WindowDeathTest, TheCloseButtonEndsTheProgramWithCodeZero) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        WindowBackEnd.Start(Plain);
+        WindowHost.Start(Plain);
         SDL_Event quit{};
         quit.type = SDL_QUIT;
         SDL_PushEvent(&quit);
-        WindowBackEnd.PumpEvents();
+        WindowHost.Machine->PumpEvents();
         std::fprintf(stderr, "still running\n");
         std::exit(7);
       },
@@ -364,7 +364,7 @@ TEST_F(WindowDeathTest, NoDisplayIsOneClearLineAndCodeOne) {
   EXPECT_EXIT(
       {
         setenv("SDL_VIDEODRIVER", "no-such-display", 1);
-        WindowBackEnd.Start(Plain);
+        WindowHost.Start(Plain);
         std::exit(7);
       },
       ::testing::ExitedWithCode(1), "xmasdemo: cannot open a window: .*; try --headless");

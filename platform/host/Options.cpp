@@ -1,0 +1,224 @@
+// The host's command line: the options, the key names of --keys and the help text.
+// Parsing has no side effects, so the tests call it directly.
+#include "platform/host/Options.h"
+
+#include <algorithm>
+
+#include "platform/Pc.h"
+
+#ifndef XMAS_INSTALLED_DATA
+#define XMAS_INSTALLED_DATA "/usr/local/share/xmasdemo"
+#endif
+
+namespace {
+
+bool ParseNumber(const std::string& text, uint32_t& value) {
+  if (text.empty() || text.size() > 10) return false;
+  uint64_t number = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    number = number * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (number > 0xFFFFFFFFu) return false;
+  value = static_cast<uint32_t>(number);
+  return true;
+}
+
+bool ParseKeys(const std::string& list, std::vector<ScriptedKey>& keys, std::string& error) {
+  size_t start = 0;
+  while (true) {
+    size_t end = list.find(',', start);
+    std::string item = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    size_t colon = item.find(':');
+    std::string frame = item.substr(0, colon);
+    std::string name = colon == std::string::npos ? "space" : item.substr(colon + 1);
+    ScriptedKey key{};
+    if (!ParseNumber(frame, key.Frame)) {
+      error = "bad frame '" + frame + "' in --keys";
+      return false;
+    }
+    if (!KeyByName(name, key.Character, key.ScanCode)) {
+      error = "unknown key '" + name + "' in --keys";
+      return false;
+    }
+    keys.push_back(key);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  std::stable_sort(keys.begin(), keys.end(),
+                   [](const ScriptedKey& a, const ScriptedKey& b) { return a.Frame < b.Frame; });
+  return true;
+}
+
+bool ParseSnapshot(const std::string& text, std::vector<Snapshot>& snapshots, std::string& error) {
+  size_t colon = text.find(':');
+  Snapshot shot{};
+  if (colon == std::string::npos || !ParseNumber(text.substr(0, colon), shot.Frame) ||
+      colon + 1 == text.size()) {
+    error = "--snapshot wants F:FILE.png, not '" + text + "'";
+    return false;
+  }
+  shot.File = text.substr(colon + 1);
+  snapshots.push_back(shot);
+  return true;
+}
+
+}  // namespace
+
+const char* const UsageLine =
+    "usage: xmasdemo [--headless] [--keys LIST] [--seed N] [--no-sound-card] [--trace FILE] "
+    "[--snapshot F:FILE.png]... [--wav FILE] [--max-frames N] [--data DIR] [--help] [--version]";
+
+const char* const HelpText =
+    "xmasdemo: a Christmas demo in 320x200 with 256 colours, 70 frames a second.\n"
+    "With no options it runs in a window with sound.\n"
+    "\n"
+    "  --headless             no window and no audio device: a virtual clock, keys from --keys\n"
+    "  --keys LIST            comma-separated F or F:NAME; key NAME (default space; also esc,\n"
+    "                         enter, backspace, tab, a letter or digit, f1..f12, left, right,\n"
+    "                         up, down) is typed as the F-th retrace wait returns (0: at start)\n"
+    "  --seed N               seed of the random generator instead of the time of day\n"
+    "  --no-sound-card        no Sound Blaster answers: the show runs silent\n"
+    "  --trace FILE           write what the show does, one event a line\n"
+    "  --snapshot F:FILE.png  write the frame shown at retrace F as an indexed PNG (repeatable)\n"
+    "  --wav FILE             headless: write the sound as 16-bit stereo 48 kHz WAV\n"
+    "  --max-frames N         end with exit code 3 after N retraces (headless default: 84000,\n"
+    "                         20 minutes of show)\n"
+    "  --data DIR             where INTRO.DAT and BRIMWEL.DAT are (default: the current\n"
+    "                         directory if it holds INTRO.DAT, else the program's directory,\n"
+    "                         else " XMAS_INSTALLED_DATA ")\n"
+    "  --help                 this text\n"
+    "  --version              the program's version\n"
+    "\n"
+    "Exit codes: 0 the show ended, 1 a load failed, 2 a usage error, 3 the headless run was\n"
+    "stopped (watchdog, or waiting for a key that no --keys entry gives), 128 + N ended by\n"
+    "signal N (130 SIGINT, 143 SIGTERM); the window's close button ends it with 0.\n";
+
+bool KeyByName(const std::string& name, uint8_t& character, uint8_t& scanCode) {
+  struct Named {
+    const char* Name;
+    uint8_t Character, ScanCode;
+  };
+  static const Named Keys[] = {
+      {"space", ' ', ScanCode::Space},     {"esc", 0x1B, ScanCode::Esc},
+      {"enter", '\r', ScanCode::Enter},    {"backspace", 0x08, ScanCode::Backspace},
+      {"tab", '\t', ScanCode::Tab},        {"left", 0, ScanCode::Left},
+      {"right", 0, ScanCode::Right},       {"up", 0, ScanCode::Up},
+      {"down", 0, ScanCode::Down},         {"f1", 0, ScanCode::F1},
+      {"f2", 0, ScanCode::F2},             {"f3", 0, ScanCode::F3},
+      {"f4", 0, ScanCode::F4},             {"f5", 0, ScanCode::F5},
+      {"f6", 0, ScanCode::F6},             {"f7", 0, ScanCode::F7},
+      {"f8", 0, ScanCode::F8},             {"f9", 0, ScanCode::F9},
+      {"f10", 0, ScanCode::F10},           {"f11", 0, ScanCode::F11},
+      {"f12", 0, ScanCode::F12},
+  };
+  for (const Named& key : Keys) {
+    if (name == key.Name) {
+      character = key.Character;
+      scanCode = key.ScanCode;
+      return true;
+    }
+  }
+  if (name.size() == 1) {
+    char c = name[0];
+    if (c >= 'a' && c <= 'z') {
+      character = static_cast<uint8_t>(c);
+      scanCode = ScanCode::Letters[c - 'a'];
+      return true;
+    }
+    if (c >= 'A' && c <= 'Z') {
+      character = static_cast<uint8_t>(c);
+      scanCode = ScanCode::Letters[c - 'A'];
+      return true;
+    }
+    if (c >= '0' && c <= '9') {
+      character = static_cast<uint8_t>(c);
+      scanCode = ScanCode::Digits[c - '0'];
+      return true;
+    }
+  }
+  return false;
+}
+
+ParseResult ParseHostOptions(int argc, const char* const* argv, HostOptions& options,
+                             std::string& error) {
+  options = HostOptions{};
+  for (int i = 1; i < argc; ++i) {
+    std::string option = argv[i];
+    std::string value;
+    bool haveValue = false;
+    size_t equals = option.find('=');
+    if (option.rfind("--", 0) == 0 && equals != std::string::npos) {
+      value = option.substr(equals + 1);
+      option = option.substr(0, equals);
+      haveValue = true;
+    }
+    auto takesValue = [&](const char* what) {
+      if (haveValue) return true;
+      if (i + 1 >= argc) {
+        error = option + " wants " + what;
+        return false;
+      }
+      value = argv[++i];
+      return true;
+    };
+    auto noValue = [&]() {
+      if (!haveValue) return true;
+      error = option + " takes no value";
+      return false;
+    };
+    if (option == "--help") {
+      if (!noValue()) return ParseResult::Error;
+      return ParseResult::Help;
+    } else if (option == "--version") {
+      if (!noValue()) return ParseResult::Error;
+      return ParseResult::Version;
+    } else if (option == "--headless") {
+      if (!noValue()) return ParseResult::Error;
+      options.Headless = true;
+    } else if (option == "--no-sound-card") {
+      if (!noValue()) return ParseResult::Error;
+      options.NoSoundCard = true;
+    } else if (option == "--keys") {
+      if (!takesValue("a list of keys") || !ParseKeys(value, options.Keys, error))
+        return ParseResult::Error;
+    } else if (option == "--seed") {
+      if (!takesValue("a number")) return ParseResult::Error;
+      if (!ParseNumber(value, options.Seed)) {
+        error = "--seed wants a number from 0 to 4294967295, not '" + value + "'";
+        return ParseResult::Error;
+      }
+      options.HaveSeed = true;
+    } else if (option == "--max-frames") {
+      if (!takesValue("a number")) return ParseResult::Error;
+      if (!ParseNumber(value, options.MaxFrames)) {
+        error = "--max-frames wants a number from 0 to 4294967295, not '" + value + "'";
+        return ParseResult::Error;
+      }
+      options.HaveMaxFrames = true;
+    } else if (option == "--trace" || option == "--wav" || option == "--data") {
+      if (!takesValue("a file name")) return ParseResult::Error;
+      if (value.empty()) {
+        error = option + " wants a non-empty name";
+        return ParseResult::Error;
+      }
+      std::string& target = option == "--trace" ? options.TraceFile
+                            : option == "--wav" ? options.WavFile
+                                                : options.DataDirectory;
+      target = value;
+    } else if (option == "--snapshot") {
+      if (!takesValue("F:FILE.png") || !ParseSnapshot(value, options.Snapshots, error))
+        return ParseResult::Error;
+    } else {
+      error = option.rfind("-", 0) == 0 ? "unknown option '" + option + "'"
+                                        : "unexpected argument '" + option + "'";
+      return ParseResult::Error;
+    }
+  }
+  if (!options.WavFile.empty() && !options.Headless) {
+    // The window plays its sound on the host's output; only a headless run records it.
+    error = "--wav works with --headless only";
+    return ParseResult::Error;
+  }
+  return ParseResult::Run;
+}

@@ -1,0 +1,11 @@
+// Snapshots: the screen as an 8-bit indexed PNG, its palette the 6-bit colour table.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+bool WritePng(const char* path, const uint8_t* screen, const uint8_t* dac);
+// The PNG's bytes, for tests. out must hold PngBufferBytes; 0 when it cannot be made.
+constexpr size_t PngBytesMax = 80000;   // the compressed pixels at most
+constexpr size_t PngBufferBytes = PngBytesMax + 1024;
+size_t EncodePng(const uint8_t* screen, const uint8_t* dac, uint8_t* out);
