@@ -269,3 +269,22 @@ TEST_F(Linktool, ExtractRefusesAnEntryOutsideTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tool that only reads and writes link files has no business with a window or a
+// sound library; the layers keep it that way.
+TEST(LinktoolLinks, NeitherTheWindowLibraryNorTheModuleLibrary) {
+  ProgramResult ldd = RunProgram("/usr/bin/ldd", {Tool});
+  ASSERT_TRUE(ldd.Exited);
+  ASSERT_EQ(ldd.ExitCode, 0) << ldd.Errors;
+  EXPECT_NE(ldd.Output.find("libc.so"), std::string::npos) << ldd.Output;
+  EXPECT_EQ(ldd.Output.find("libSDL2"), std::string::npos) << ldd.Output;
+  EXPECT_EQ(ldd.Output.find("libopenmpt"), std::string::npos) << ldd.Output;
+  // The program itself does link both, so the look above can see them.
+  ProgramResult demo = RunProgram("/usr/bin/ldd", {XMASDEMO_BINARY});
+  EXPECT_NE(demo.Output.find("libSDL2"), std::string::npos) << demo.Output;
+  EXPECT_NE(demo.Output.find("libopenmpt"), std::string::npos) << demo.Output;
+}
+
+}  // namespace
