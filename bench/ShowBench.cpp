@@ -72,7 +72,7 @@ void MainSceneFrame(benchmark::State& state) {
   HeapReset();
   SetUpMainScene();
   // Everything plays, the passing figure included, as in the busiest frames.
-  for (Animation* anim : {&ChanceA, &ChanceB, &ChanceD, &ChanceF, &PairA1, &PairB1}) anim->Done = 0;
+  for (Animation* anim : {&Snowman, &Robin, &Cat, &Hare, &PresentOpens, &CellarLampOn}) anim->Done = 0;
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     WalkerIdle = false;   // a pass is under way in every frame

@@ -4,8 +4,8 @@
 #include "platform/Pc.h"
 
 Animation WalkerWalk, WalkerStand;
-Animation EventAnim0, EventAnim1, EventAnim2, EventAnim3;
-Animation ChanceC, ChanceE;
+Animation WindowEyes, WindowShadow, DoorLamp, ShutterHearts;
+Animation WindowChild, Shutters;
 
 bool WalkerIdle;
 int16_t WalkerX;
@@ -57,25 +57,26 @@ void WalkerStep() {
 }
 
 void RandomEvents() {
-  DrawAnimation(EventAnim0);
-  DrawAnimation(EventAnim1);
-  DrawAnimation(EventAnim2);
-  DrawAnimation(EventAnim3);
+  DrawAnimation(WindowEyes);
+  DrawAnimation(WindowShadow);
+  DrawAnimation(DoorLamp);
+  DrawAnimation(ShutterHearts);
 
   if (Random(100) > 1) return;
-  // The two outer events sit under larger animations and wait until those are idle.
+  // The two outer events lie in the windows of larger animations and wait until those
+  // are idle.
   switch (Random(4)) {
     case 0:
-      if (EventAnim0.Done != 0 && ChanceC.Done != 0) EventAnim0.Done = 0;
+      if (WindowEyes.Done != 0 && WindowChild.Done != 0) WindowEyes.Done = 0;
       break;
     case 1:
-      if (EventAnim1.Done != 0) EventAnim1.Done = 0;
+      if (WindowShadow.Done != 0) WindowShadow.Done = 0;
       break;
     case 2:
-      if (EventAnim2.Done != 0) EventAnim2.Done = 0;
+      if (DoorLamp.Done != 0) DoorLamp.Done = 0;
       break;
     case 3:
-      if (EventAnim3.Done != 0 && ChanceE.Done != 0) EventAnim3.Done = 0;
+      if (ShutterHearts.Done != 0 && Shutters.Done != 0) ShutterHearts.Done = 0;
       break;
     default:
       break;

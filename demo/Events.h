@@ -6,8 +6,9 @@
 #include "demo/Animation.h"
 
 extern Animation WalkerWalk, WalkerStand;
-extern Animation EventAnim0, EventAnim1, EventAnim2, EventAnim3;
-extern Animation ChanceC, ChanceE;
+// The four small events, and the two larger animations that two of them lie under.
+extern Animation WindowEyes, WindowShadow, DoorLamp, ShutterHearts;
+extern Animation WindowChild, Shutters;
 
 extern bool WalkerIdle;
 extern int16_t WalkerX;

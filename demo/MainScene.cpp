@@ -15,9 +15,33 @@ Scroller TopScroller, BottomScroller;
 Palette ScenePalette;
 PaletteFade FadeIn, FadeOut;
 uint16_t MusicVolume;
-Animation FrontLoop, ChanceA, ChanceB, ChanceD, ChanceF;
-Animation PairA1, PairA2, PairB1, PairB2;
+Animation FrontTree, Snowman, Robin, Cat, Hare;
+Animation PresentOpens, PresentCloses, CellarLampOn, CellarLampOff;
 bool PairAToggle, PairBToggle;
+
+Animation& SceneAnimation(VillageAnimation which) {
+  switch (which) {
+    case VillageAnimation::FrontTree: return FrontTree;
+    case VillageAnimation::WalkerWalk: return WalkerWalk;
+    case VillageAnimation::WalkerStand: return WalkerStand;
+    case VillageAnimation::Snowman: return Snowman;
+    case VillageAnimation::WindowEyes: return WindowEyes;
+    case VillageAnimation::WindowShadow: return WindowShadow;
+    case VillageAnimation::DoorLamp: return DoorLamp;
+    case VillageAnimation::ShutterHearts: return ShutterHearts;
+    case VillageAnimation::Robin: return Robin;
+    case VillageAnimation::PresentOpens: return PresentOpens;
+    case VillageAnimation::PresentCloses: return PresentCloses;
+    case VillageAnimation::WindowChild: return WindowChild;
+    case VillageAnimation::Cat: return Cat;
+    case VillageAnimation::Shutters: return Shutters;
+    case VillageAnimation::Hare: return Hare;
+    case VillageAnimation::CellarLampOn: return CellarLampOn;
+    case VillageAnimation::CellarLampOff: return CellarLampOff;
+  }
+  // Every value has its case above (the compiler warns of a missing one).
+  return FrontTree;
+}
 
 namespace {
 
@@ -47,28 +71,14 @@ void SetUpMainScene() {
   LoadScrollText(TopText, "SCROLL1.TXT");
   LoadScrollText(BottomText, "SCROLL2.TXT");
 
-  //                                   x    y  dly frm  shx  shy   w   h mode once
-  InitAnimation(FrontLoop,   SpriteSheet, 272,  99,  4,  8,   0,  44, 32, 28, 0, 0);
-  InitAnimation(WalkerWalk,  SpriteSheet, 223,  75,  3,  3,   0,   0, 49, 37, 0, 0);
-  InitAnimation(WalkerStand, SpriteSheet, 223,  75,  3,  3, 147,   0, 49, 37, 0, 0);
-  InitAnimation(ChanceA,     SpriteSheet, 254, 109,  8,  8,   0,  73, 25, 18, 1, 1);
-  InitAnimation(EventAnim0,  SpriteSheet,  95,  96,  5,  4,   0,  91,  9,  4, 1, 1);
-  InitAnimation(EventAnim1,  SpriteSheet, 124,  95,  5,  4,  36,  91,  9,  4, 1, 1);
-  InitAnimation(EventAnim2,  SpriteSheet, 179,  98,  5,  4,  72,  91,  9,  4, 1, 1);
-  InitAnimation(EventAnim3,  SpriteSheet, 206,  96,  5,  4, 108,  91,  9,  4, 1, 1);
-  InitAnimation(ChanceB,     SpriteSheet,  43,  91, 14, 16,   0,  95, 14,  9, 1, 1);
-  InitAnimation(PairA1,      SpriteSheet, 228, 117,  8,  7,  87, 146, 28, 22, 1, 1);
-  InitAnimation(PairA2,      SpriteSheet, 228, 117,  8,  8,  84, 168, 28, 22, 1, 1);
-  InitAnimation(ChanceC,     SpriteSheet,  92,  94, 15,  6,   0, 104, 15, 20, 1, 1);
-  InitAnimation(ChanceD,     SpriteSheet, 178,  96, 15, 18,  90, 104, 11, 18, 1, 1);
-  InitAnimation(ChanceE,     SpriteSheet, 196,  92, 15, 14,   0, 124, 29, 22, 1, 1);
-  InitAnimation(ChanceF,     SpriteSheet, 113, 115, 10, 12,   0, 190,  7,  9, 1, 1);
-  InitAnimation(PairB1,      SpriteSheet, 153, 105,  7,  2, 144,  91,  7,  4, 1, 1);
-  InitAnimation(PairB2,      SpriteSheet, 153, 105,  7,  2, 158,  91,  7,  4, 1, 1);
-
-  for (Animation* idle : {&ChanceA, &ChanceB, &ChanceC, &ChanceD, &ChanceE, &ChanceF, &PairA1,
-                          &PairA2, &PairB1, &PairB2}) {
-    idle->Done = 1;
+  // The layout's order is the order of cutting, so the heap is laid out the same on
+  // every run.
+  for (const AnimationLayout& l : VillageLayout) {
+    InitAnimation(SceneAnimation(l.Which), SpriteSheet, l.X, l.Y, l.Delay, l.Frames, l.SheetX,
+                  l.SheetY, l.Width, l.Height, l.Mode, l.Once);
+  }
+  for (const AnimationLayout& l : VillageLayout) {
+    if (l.IdleAtStart) SceneAnimation(l.Which).Done = 1;
   }
   PairBToggle = true;
   PairAToggle = false;
@@ -92,8 +102,8 @@ void SetUpMainScene() {
 
   // The loop restores these two before it first draws them: fill their save buffers
   // from the bare background.
-  DrawAnimation(FrontLoop);
-  RestoreAnimation(FrontLoop);
+  DrawAnimation(FrontTree);
+  RestoreAnimation(FrontTree);
   DrawAnimation(WalkerWalk);
   RestoreAnimation(WalkerWalk);
 
@@ -102,13 +112,13 @@ void SetUpMainScene() {
 }
 
 void DrawMainFrame() {
-  RestoreAnimation(FrontLoop);
+  RestoreAnimation(FrontTree);
   if (Random(4000) == 0) {
     if (WalkerIdle) TraceEvent("walker");
     WalkerIdle = false;
   }
   WalkerStep();
-  DrawAnimation(FrontLoop);
+  DrawAnimation(FrontTree);
 
   FadeStep(FadeIn);
 
@@ -117,20 +127,17 @@ void DrawMainFrame() {
   ScrollStep(TopScroller);
   DrawEndCaps(7, TopColour);
 
-  for (Animation* anim : {&ChanceA, &ChanceB, &PairA2, &PairA1, &ChanceC, &ChanceD, &ChanceE,
-                          &ChanceF, &PairB1, &PairB2}) {
-    DrawAnimation(*anim);
-  }
+  for (VillageAnimation which : VillageDrawOrder) DrawAnimation(SceneAnimation(which));
 
   // Each chance is its own draw of the generator, always in this order.
-  if (Random(1000) == 0) ChanceB.Done = 0;
-  if (Random(500) == 0) ChanceA.Done = 0;
-  if (Random(4000) == 0) ChanceD.Done = 0;
-  if (Random(4000) == 0) ChanceC.Done = 0;
-  if (Random(4000) == 0) ChanceE.Done = 0;
-  if (Random(1000) == 0) ChanceF.Done = 0;
-  if (Random(2000) == 0) TogglePair(PairBToggle, PairB1, PairB2);
-  if (Random(700) == 0) TogglePair(PairAToggle, PairA2, PairA1);
+  if (Random(1000) == 0) Robin.Done = 0;
+  if (Random(500) == 0) Snowman.Done = 0;
+  if (Random(4000) == 0) Cat.Done = 0;
+  if (Random(4000) == 0) WindowChild.Done = 0;
+  if (Random(4000) == 0) Shutters.Done = 0;
+  if (Random(1000) == 0) Hare.Done = 0;
+  if (Random(2000) == 0) TogglePair(PairBToggle, CellarLampOn, CellarLampOff);
+  if (Random(700) == 0) TogglePair(PairAToggle, PresentCloses, PresentOpens);
 
   RandomEvents();
 }

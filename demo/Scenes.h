@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "demo/Animation.h"
+#include "demo/VillageLayout.h"
 #include "screen/Fade.h"
 #include "screen/Font.h"
 #include "screen/Screen.h"
@@ -26,6 +27,11 @@ extern Scroller TopScroller, BottomScroller;
 extern Palette ScenePalette;
 extern PaletteFade FadeIn, FadeOut;
 extern uint16_t MusicVolume;
-extern Animation FrontLoop, ChanceA, ChanceB, ChanceD, ChanceF;
-extern Animation PairA1, PairA2, PairB1, PairB2;
+extern Animation FrontTree, Snowman, Robin, Cat, Hare;
+extern Animation PresentOpens, PresentCloses, CellarLampOn, CellarLampOff;
+// Which member of pair A (the present) and of pair B (the cellar lamp) the next toggle
+// starts.
 extern bool PairAToggle, PairBToggle;
+
+// The record of each animation of the village's layout.
+Animation& SceneAnimation(VillageAnimation which);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ArtkitSupport.h"
+#include "demo/VillageLayout.h"
 #include "linkfile/LinkFile.h"
 #include "platform/DosFiles.h"
 #include "platform/Pc.h"
@@ -23,7 +24,6 @@
 #include "support/ForkRun.h"
 #include "support/MachineReset.h"
 #include "support/RunProgram.h"
-#include "tools/sceneart/SceneTable.h"
 
 namespace {
 
@@ -276,33 +276,21 @@ TEST_F(Data, TheWholeMainSceneFitsTheHeapWithRoomToSpare) {
 }
 
 TEST_F(Data, TheShowCutsEachFrameWhereTheArtistDrewIt) {
-  // The sheet is drawn from the art tool's own table; the show cuts it by its own. Set
-  // the scene up from the built link file and hold every animation against the table
-  // and against the sheet's pixels at the places the table gives.
+  // The art tool draws the sheet by the village's layout and places frames by FrameSpot;
+  // the show cuts it with its own cursor. Set the scene up from the built link file and
+  // hold every animation against the layout and against the sheet's pixels at the places
+  // FrameSpot gives.
   ChildResult r = RunInChild([] {
     ResetMachine();
     LinkFileName = BrimwelDat;
     SetUpMainScene();
-    struct Named {
-      const char* Name;
-      const Animation* Anim;
-    };
-    const Named show[] = {
-        {"FrontLoop", &FrontLoop}, {"WalkerWalk", &WalkerWalk}, {"WalkerStand", &WalkerStand},
-        {"ChanceA", &ChanceA},     {"EventAnim0", &EventAnim0}, {"EventAnim1", &EventAnim1},
-        {"EventAnim2", &EventAnim2}, {"EventAnim3", &EventAnim3}, {"ChanceB", &ChanceB},
-        {"PairA1", &PairA1},       {"PairA2", &PairA2},         {"ChanceC", &ChanceC},
-        {"ChanceD", &ChanceD},     {"ChanceE", &ChanceE},       {"ChanceF", &ChanceF},
-        {"PairB1", &PairB1},       {"PairB2", &PairB2},
-    };
     int checked = 0;
-    for (const Named& n : show) {
-      const SceneAnim& a = FindSceneAnim(n.Name);
-      const Animation& m = *n.Anim;
-      if (std::string(a.Name) != n.Name || m.X != a.X || m.Y != a.Y || m.Delay != a.Delay ||
-          m.LastFrame != a.Frames - 1 || m.Width != a.Width || m.Height != a.Height ||
-          (m.Mode == 1) != (a.Mode == 1) || (m.Once == 1) != (a.Once == 1)) {
-        std::printf("record %s\n", n.Name);
+    for (const AnimationLayout& a : VillageLayout) {
+      const Animation& m = SceneAnimation(a.Which);
+      if (m.X != a.X || m.Y != a.Y || m.Delay != a.Delay || m.LastFrame != a.Frames - 1 ||
+          m.Width != a.Width || m.Height != a.Height || (m.Mode == 1) != (a.Mode == 1) ||
+          (m.Once == 1) != (a.Once == 1)) {
+        std::printf("record %s\n", a.Name);
         continue;
       }
       for (int f = 0; f < a.Frames; ++f) {
@@ -311,7 +299,7 @@ TEST_F(Data, TheShowCutsEachFrameWhereTheArtistDrewIt) {
           const uint8_t* cut = m.Frames + f * m.FrameSize + row * a.Width;
           const uint8_t* drawn = SpriteSheet + 768 + (spot.Y + row) * 320 + spot.X;
           if (!std::equal(cut, cut + a.Width, drawn)) {
-            std::printf("frame %s %d row %d\n", n.Name, f, row);
+            std::printf("frame %s %d row %d\n", a.Name, f, row);
             row = a.Height;
             f = a.Frames;
           }

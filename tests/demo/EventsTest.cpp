@@ -153,17 +153,17 @@ class RandomEventsTest : public ::testing::Test {
     SheetBlock.assign(PictureBytes, 0);
     for (int i = 0; i < ScreenBytes; ++i) SheetBlock[PaletteBytes + i] = static_cast<uint8_t>(1 + i % 9);
     Picture sheet = SheetBlock.data();
-    InitAnimation(EventAnim0, sheet, 95, 96, 5, 4, 0, 91, 9, 4, 1, 1);
-    InitAnimation(EventAnim1, sheet, 124, 95, 5, 4, 36, 91, 9, 4, 1, 1);
-    InitAnimation(EventAnim2, sheet, 179, 98, 5, 4, 72, 91, 9, 4, 1, 1);
-    InitAnimation(EventAnim3, sheet, 206, 96, 5, 4, 108, 91, 9, 4, 1, 1);
-    InitAnimation(ChanceC, sheet, 92, 94, 15, 6, 0, 104, 15, 20, 1, 1);
-    InitAnimation(ChanceE, sheet, 196, 92, 15, 14, 0, 124, 29, 22, 1, 1);
+    InitAnimation(WindowEyes, sheet, 95, 96, 5, 4, 0, 91, 9, 4, 1, 1);
+    InitAnimation(WindowShadow, sheet, 124, 95, 5, 4, 36, 91, 9, 4, 1, 1);
+    InitAnimation(DoorLamp, sheet, 179, 98, 5, 4, 72, 91, 9, 4, 1, 1);
+    InitAnimation(ShutterHearts, sheet, 206, 96, 5, 4, 108, 91, 9, 4, 1, 1);
+    InitAnimation(WindowChild, sheet, 92, 94, 15, 6, 0, 104, 15, 20, 1, 1);
+    InitAnimation(Shutters, sheet, 196, 92, 15, 14, 0, 124, 29, 22, 1, 1);
   }
   void TearDown() override { RandomScript(nullptr, 0); }
 
   static Animation* Events(int k) {
-    Animation* events[4] = {&EventAnim0, &EventAnim1, &EventAnim2, &EventAnim3};
+    Animation* events[4] = {&WindowEyes, &WindowShadow, &DoorLamp, &ShutterHearts};
     return events[k];
   }
 
@@ -182,11 +182,11 @@ TEST_F(RandomEventsTest, RestartsOnlyAnIdleEventWhoseCoverIsIdle) {
   const std::vector<EventCase> cases = {
       {"r 0 k 0, all idle", {0, 0}, {true, true, true, true}, true, true, 0},
       {"r 1 k 0, all idle", {1, 0}, {true, true, true, true}, true, true, 0},
-      {"r 0 k 0 under a playing ChanceC", {0, 0}, {true, true, true, true}, false, true, -1},
+      {"r 0 k 0 under a playing WindowChild", {0, 0}, {true, true, true, true}, false, true, -1},
       {"r 1 k 1", {1, 1}, {true, true, true, true}, false, false, 1},
       {"r 0 k 2, though its neighbours play", {0, 2}, {true, true, true, true}, false, false, 2},
       {"r 0 k 3", {0, 3}, {true, true, true, true}, true, true, 3},
-      {"r 1 k 3 under a playing ChanceE", {1, 3}, {true, true, true, true}, true, false, -1},
+      {"r 1 k 3 under a playing Shutters", {1, 3}, {true, true, true, true}, true, false, -1},
       {"r 0 k 1 while it plays", {0, 1}, {true, false, true, true}, true, true, -1},
       {"r 0 k 2 while it plays", {0, 2}, {true, true, false, true}, true, true, -1},
       {"r 0 k 0 while it plays", {0, 0}, {false, true, true, true}, true, true, -1},
@@ -201,8 +201,8 @@ TEST_F(RandomEventsTest, RestartsOnlyAnIdleEventWhoseCoverIsIdle) {
       Events(k)->Done = c.EventsIdle[k] ? 1 : 0;
       if (!c.EventsIdle[k]) Events(k)->DelayCount = 0;
     }
-    ChanceC.Done = c.ChanceCIdle ? 1 : 0;
-    ChanceE.Done = c.ChanceEIdle ? 1 : 0;
+    WindowChild.Done = c.ChanceCIdle ? 1 : 0;
+    Shutters.Done = c.ChanceEIdle ? 1 : 0;
     // One answer more than the frame needs shows whether the frame took too many.
     std::vector<uint16_t> draws = c.Draws;
     draws.push_back(3);
@@ -212,8 +212,8 @@ TEST_F(RandomEventsTest, RestartsOnlyAnIdleEventWhoseCoverIsIdle) {
       const bool expectIdle = c.EventsIdle[k] && k != c.Restarted;
       EXPECT_EQ(Events(k)->Done != 0, expectIdle) << "event " << k;
     }
-    EXPECT_EQ(ChanceC.Done != 0, c.ChanceCIdle);
-    EXPECT_EQ(ChanceE.Done != 0, c.ChanceEIdle);
+    EXPECT_EQ(WindowChild.Done != 0, c.ChanceCIdle);
+    EXPECT_EQ(Shutters.Done != 0, c.ChanceEIdle);
     EXPECT_EQ(Random(4), 3) << "the frame drew a different number of times";
   }
 }
@@ -242,15 +242,15 @@ TEST_F(RandomEventsTest, ARestartedEventPlaysAgainFromItsFirstFrame) {
   for (int i = 0; i < 30; ++i) draws.push_back(50);
   RandomScript(draws.data(), draws.size());
   for (int frame = 0; frame < 24; ++frame) RandomEvents();
-  ASSERT_NE(EventAnim1.Done, 0);
+  ASSERT_NE(WindowShadow.Done, 0);
   RandomEvents();   // restarted, drawn from the next frame on
-  EXPECT_EQ(EventAnim1.Done, 0);
-  EXPECT_EQ(EventAnim1.Frame, 0);
+  EXPECT_EQ(WindowShadow.Done, 0);
+  EXPECT_EQ(WindowShadow.Frame, 0);
   for (int frame = 0; frame < 23; ++frame) RandomEvents();
-  EXPECT_EQ(EventAnim1.Done, 0);
+  EXPECT_EQ(WindowShadow.Done, 0);
   RandomEvents();
-  EXPECT_NE(EventAnim1.Done, 0);
-  EXPECT_NE(EventAnim0.Done, 0);
+  EXPECT_NE(WindowShadow.Done, 0);
+  EXPECT_NE(WindowEyes.Done, 0);
 }
 
 }  // namespace

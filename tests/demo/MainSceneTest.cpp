@@ -22,7 +22,7 @@ namespace {
 // One frame's answers of the generator, in the order the frame asks; 1 (or 50 for the
 // events' chance) means "not this time".
 struct FrameDraws {
-  uint16_t Wake = 1, ChanceB = 1, ChanceA = 1, ChanceD = 1, ChanceC = 1, ChanceE = 1, ChanceF = 1;
+  uint16_t Wake = 1, Robin = 1, Snowman = 1, Cat = 1, WindowChild = 1, Shutters = 1, Hare = 1;
   uint16_t PairB = 1, PairA = 1, Event = 50, EventKind = 0;
 };
 
@@ -49,7 +49,7 @@ class MainSceneTest : public ::testing::Test {
   // Runs the frame's drawing work with exactly these draws; fails if it asked for more
   // or fewer.
   static void RunFrame(const FrameDraws& d = {}) {
-    Draws = {d.Wake, d.ChanceB, d.ChanceA, d.ChanceD, d.ChanceC, d.ChanceE, d.ChanceF, d.PairB, d.PairA, d.Event};
+    Draws = {d.Wake, d.Robin, d.Snowman, d.Cat, d.WindowChild, d.Shutters, d.Hare, d.PairB, d.PairA, d.Event};
     if (d.Event <= 1) Draws.push_back(d.EventKind);
     Draws.push_back(Sentinel);
     RandomScript(Draws.data(), Draws.size());
@@ -86,17 +86,17 @@ TEST_F(MainSceneTest, TheSetUpLeavesTheSceneReadyAndDark) {
   SetUpMainScene();
   EXPECT_FALSE(KeyPressed()) << "the opening scenes' keys are discarded";
 
-  for (const Animation* idle : {&ChanceA, &ChanceB, &ChanceC, &ChanceD, &ChanceE, &ChanceF, &PairA1,
-                                &PairA2, &PairB1, &PairB2}) {
+  for (const Animation* idle : {&Snowman, &Robin, &WindowChild, &Cat, &Shutters, &Hare, &PresentOpens,
+                                &PresentCloses, &CellarLampOn, &CellarLampOff}) {
     EXPECT_EQ(idle->Done, 1);
     EXPECT_EQ(idle->Frame, 0);
   }
-  for (const Animation* playing : {&FrontLoop, &WalkerWalk, &WalkerStand, &EventAnim0, &EventAnim1,
-                                   &EventAnim2, &EventAnim3}) {
+  for (const Animation* playing : {&FrontTree, &WalkerWalk, &WalkerStand, &WindowEyes, &WindowShadow,
+                                   &DoorLamp, &ShutterHearts}) {
     EXPECT_EQ(playing->Done, 0);
   }
   // The save buffers were filled by one draw each, which counts towards the delay.
-  EXPECT_EQ(FrontLoop.DelayCount, 1);
+  EXPECT_EQ(FrontTree.DelayCount, 1);
   EXPECT_EQ(WalkerWalk.DelayCount, 1);
   EXPECT_EQ(WalkerStand.DelayCount, 0);
   EXPECT_TRUE(PairBToggle);
@@ -125,7 +125,7 @@ TEST_F(MainSceneTest, ChanceEsLastFramesComeFromTheNextBand) {
     const int sheetX = f < 11 ? f * 29 : (f - 11) * 29;
     const int sheetY = f < 11 ? 124 : 146;
     for (int r = 0; r < 22; ++r) {
-      ASSERT_EQ(0, std::memcmp(ChanceE.Frames + f * ChanceE.FrameSize + r * 29,
+      ASSERT_EQ(0, std::memcmp(Shutters.Frames + f * Shutters.FrameSize + r * 29,
                                sheet.Pixels.data() + (sheetY + r) * 320 + sheetX, 29))
           << "frame " << f << " row " << r;
     }
@@ -140,40 +140,40 @@ TEST_F(MainSceneTest, TheTogglesStartTheMemberTheToggleBeforeMadeIdle) {
   pairB.PairB = 0;
 
   RunFrame(pairA);
-  EXPECT_EQ(PairA1.Done, 0) << "the first toggle of pair A starts its first member";
-  EXPECT_EQ(PairA2.Done, 1);
+  EXPECT_EQ(PresentOpens.Done, 0) << "the first toggle of pair A starts its first member";
+  EXPECT_EQ(PresentCloses.Done, 1);
   RunFrame(pairB);
-  EXPECT_EQ(PairB1.Done, 0) << "the first toggle of pair B starts its first member";
-  EXPECT_EQ(PairB2.Done, 1);
+  EXPECT_EQ(CellarLampOn.Done, 0) << "the first toggle of pair B starts its first member";
+  EXPECT_EQ(CellarLampOff.Done, 1);
 
-  // PairA1 plays for a while, then the toggle freezes it half-way.
+  // PresentOpens plays for a while, then the toggle freezes it half-way.
   for (int i = 0; i < 20; ++i) RunFrame();
-  EXPECT_EQ(PairA1.Frame * 9 + PairA1.DelayCount, 21);
+  EXPECT_EQ(PresentOpens.Frame * 9 + PresentOpens.DelayCount, 21);
   // The toggle's frame draws it once more before the toggle.
   RunFrame(pairA);
-  const int16_t frozenFrame = PairA1.Frame;
-  const int16_t frozenCount = PairA1.DelayCount;
+  const int16_t frozenFrame = PresentOpens.Frame;
+  const int16_t frozenCount = PresentOpens.DelayCount;
   EXPECT_EQ(frozenFrame * 9 + frozenCount, 22);
-  EXPECT_EQ(PairA1.Done, 1);
-  EXPECT_EQ(PairA2.Done, 0);
+  EXPECT_EQ(PresentOpens.Done, 1);
+  EXPECT_EQ(PresentCloses.Done, 0);
   for (int i = 0; i < 5; ++i) RunFrame();
-  EXPECT_EQ(PairA1.Frame, frozenFrame);
-  EXPECT_EQ(PairA1.DelayCount, frozenCount);
-  EXPECT_EQ(PairA2.Frame * 9 + PairA2.DelayCount, 5);
+  EXPECT_EQ(PresentOpens.Frame, frozenFrame);
+  EXPECT_EQ(PresentOpens.DelayCount, frozenCount);
+  EXPECT_EQ(PresentCloses.Frame * 9 + PresentCloses.DelayCount, 5);
 
-  // The next toggle restarts PairA1 where it stopped, though PairA2 still plays.
+  // The next toggle restarts PresentOpens where it stopped, though PresentCloses still plays.
   RunFrame(pairA);
-  EXPECT_EQ(PairA1.Done, 0);
-  EXPECT_EQ(PairA2.Done, 1);
+  EXPECT_EQ(PresentOpens.Done, 0);
+  EXPECT_EQ(PresentCloses.Done, 1);
   RunFrame();
-  EXPECT_EQ(PairA1.Frame * 9 + PairA1.DelayCount, frozenFrame * 9 + frozenCount + 1);
+  EXPECT_EQ(PresentOpens.Frame * 9 + PresentOpens.DelayCount, frozenFrame * 9 + frozenCount + 1);
 
   RunFrame(pairB);
-  EXPECT_EQ(PairB1.Done, 1);
-  EXPECT_EQ(PairB2.Done, 0);
+  EXPECT_EQ(CellarLampOn.Done, 1);
+  EXPECT_EQ(CellarLampOff.Done, 0);
   RunFrame(pairB);
-  EXPECT_EQ(PairB1.Done, 0);
-  EXPECT_EQ(PairB2.Done, 1);
+  EXPECT_EQ(CellarLampOn.Done, 0);
+  EXPECT_EQ(CellarLampOff.Done, 1);
 }
 
 struct ChanceCase {
@@ -184,9 +184,9 @@ struct ChanceCase {
 
 TEST_F(MainSceneTest, EachChanceRestartsItsAnimationOnlyWhenItIsIdle) {
   const std::vector<ChanceCase> cases = {
-      {"ChanceA", &FrameDraws::ChanceA, &ChanceA}, {"ChanceB", &FrameDraws::ChanceB, &ChanceB},
-      {"ChanceC", &FrameDraws::ChanceC, &ChanceC}, {"ChanceD", &FrameDraws::ChanceD, &ChanceD},
-      {"ChanceE", &FrameDraws::ChanceE, &ChanceE}, {"ChanceF", &FrameDraws::ChanceF, &ChanceF},
+      {"Snowman", &FrameDraws::Snowman, &Snowman}, {"Robin", &FrameDraws::Robin, &Robin},
+      {"WindowChild", &FrameDraws::WindowChild, &WindowChild}, {"Cat", &FrameDraws::Cat, &Cat},
+      {"Shutters", &FrameDraws::Shutters, &Shutters}, {"Hare", &FrameDraws::Hare, &Hare},
   };
   for (const ChanceCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -215,15 +215,15 @@ TEST_F(MainSceneTest, IdleAnimationsDrawNothingAndTheEventsPlayOnceAtTheStart) {
   SetUpMainScene();
   for (int frame = 1; frame <= 24; ++frame) {
     RunFrame();
-    for (const Animation* e : {&EventAnim0, &EventAnim1, &EventAnim2, &EventAnim3}) {
+    for (const Animation* e : {&WindowEyes, &WindowShadow, &DoorLamp, &ShutterHearts}) {
       ASSERT_EQ(e->Done, frame == 24 ? 1 : 0) << "frame " << frame;
     }
   }
-  // ChanceB's and ChanceF's places show nothing but the background.
+  // Robin's and Hare's places show nothing but the background.
   EXPECT_EQ(ScreenRect(43, 91, 14, 9), BackgroundRect(43, 91, 14, 9));
   EXPECT_EQ(ScreenRect(113, 115, 7, 9), BackgroundRect(113, 115, 7, 9));
-  for (const Animation* idle : {&ChanceA, &ChanceB, &ChanceC, &ChanceD, &ChanceE, &ChanceF, &PairA1,
-                                &PairA2, &PairB1, &PairB2}) {
+  for (const Animation* idle : {&Snowman, &Robin, &WindowChild, &Cat, &Shutters, &Hare, &PresentOpens,
+                                &PresentCloses, &CellarLampOn, &CellarLampOff}) {
     EXPECT_EQ(idle->Frame, 0);
     EXPECT_EQ(idle->DelayCount, 0);
   }
@@ -232,9 +232,9 @@ TEST_F(MainSceneTest, IdleAnimationsDrawNothingAndTheEventsPlayOnceAtTheStart) {
   event.Event = 1;
   event.EventKind = 2;
   RunFrame(event);
-  EXPECT_EQ(EventAnim2.Done, 0);
+  EXPECT_EQ(DoorLamp.Done, 0);
   RunFrame();
-  EXPECT_EQ(ScreenRect(179, 98, 9, 4), std::vector<uint8_t>(EventAnim2.Frames, EventAnim2.Frames + 36));
+  EXPECT_EQ(ScreenRect(179, 98, 9, 4), std::vector<uint8_t>(DoorLamp.Frames, DoorLamp.Frames + 36));
 }
 
 TEST_F(MainSceneTest, TheWakeUpStartsAPassOnlyFromIdle) {
@@ -254,14 +254,14 @@ TEST_F(MainSceneTest, FrontLoopStandsInFrontOfThePassingFigure) {
   FrameDraws wake;
   wake.Wake = 0;
   RunFrame(wake);
-  // Walk the figure in until it overlaps FrontLoop (x 272 .. 303, y 99 .. 126).
+  // Walk the figure in until it overlaps FrontTree (x 272 .. 303, y 99 .. 126).
   for (int i = 0; i < 60; ++i) RunFrame();
   ASSERT_LT(WalkerWalk.X + WalkerWalk.Width, 320);
-  // Where FrontLoop's current frame has a pixel, the screen shows FrontLoop's pixel.
-  const int16_t shown = FrontLoop.Frame == 0 && FrontLoop.DelayCount == 0
-                            ? FrontLoop.LastFrame
-                            : static_cast<int16_t>(FrontLoop.DelayCount == 0 ? FrontLoop.Frame - 1 : FrontLoop.Frame);
-  const uint8_t* frame = FrontLoop.Frames + shown * FrontLoop.FrameSize;
+  // Where FrontTree's current frame has a pixel, the screen shows FrontTree's pixel.
+  const int16_t shown = FrontTree.Frame == 0 && FrontTree.DelayCount == 0
+                            ? FrontTree.LastFrame
+                            : static_cast<int16_t>(FrontTree.DelayCount == 0 ? FrontTree.Frame - 1 : FrontTree.Frame);
+  const uint8_t* frame = FrontTree.Frames + shown * FrontTree.FrameSize;
   int checked = 0;
   for (int r = 0; r < 28; ++r) {
     for (int c = 0; c < 32; ++c) {
@@ -282,16 +282,16 @@ namespace {
 TEST_F(MainSceneTest, FrontLoopLeavesNothingOfItsEarlierFrames) {
   SetUpMainScene();
   const MadePicture background = BackgroundPicture(Data);
-  // The figure stays idle, so only FrontLoop's current frame lies over the background
+  // The figure stays idle, so only FrontTree's current frame lies over the background
   // in its rectangle; its frames' holes differ, so a missed restore leaves a trace.
-  for (int i = 0; i < 3 * (FrontLoop.Delay + 1); ++i) {
-    const int16_t shown = FrontLoop.Frame;
+  for (int i = 0; i < 3 * (FrontTree.Delay + 1); ++i) {
+    const int16_t shown = FrontTree.Frame;
     RunFrame();
-    const uint8_t* frame = FrontLoop.Frames + shown * FrontLoop.FrameSize;
-    for (int r = 0; r < FrontLoop.Height; ++r) {
-      for (int c = 0; c < FrontLoop.Width; ++c) {
-        const int offset = (FrontLoop.Y + r) * ScreenWidth + FrontLoop.X + c;
-        const uint8_t pixel = frame[r * FrontLoop.Width + c];
+    const uint8_t* frame = FrontTree.Frames + shown * FrontTree.FrameSize;
+    for (int r = 0; r < FrontTree.Height; ++r) {
+      for (int c = 0; c < FrontTree.Width; ++c) {
+        const int offset = (FrontTree.Y + r) * ScreenWidth + FrontTree.X + c;
+        const uint8_t pixel = frame[r * FrontTree.Width + c];
         ASSERT_EQ(Screen[offset], pixel != 0 ? pixel : background.Pixels[offset])
             << "frame " << i << ", row " << r << ", column " << c;
       }
@@ -329,23 +329,23 @@ TEST_F(MainSceneTest, TheSeventeenAnimationsAreCutAsTheSceneLaysThemOut) {
     uint8_t Mode, Once, IdleAtStart;
   };
   const std::vector<Row> rows = {
-      {"FrontLoop", &FrontLoop, 272, 99, 4, 8, 0, 44, 32, 28, 0, 0, 0},
+      {"FrontTree", &FrontTree, 272, 99, 4, 8, 0, 44, 32, 28, 0, 0, 0},
       {"WalkerWalk", &WalkerWalk, 223, 75, 3, 3, 0, 0, 49, 37, 0, 0, 0},
       {"WalkerStand", &WalkerStand, 223, 75, 3, 3, 147, 0, 49, 37, 0, 0, 0},
-      {"ChanceA", &ChanceA, 254, 109, 8, 8, 0, 73, 25, 18, 1, 1, 1},
-      {"EventAnim0", &EventAnim0, 95, 96, 5, 4, 0, 91, 9, 4, 1, 1, 0},
-      {"EventAnim1", &EventAnim1, 124, 95, 5, 4, 36, 91, 9, 4, 1, 1, 0},
-      {"EventAnim2", &EventAnim2, 179, 98, 5, 4, 72, 91, 9, 4, 1, 1, 0},
-      {"EventAnim3", &EventAnim3, 206, 96, 5, 4, 108, 91, 9, 4, 1, 1, 0},
-      {"ChanceB", &ChanceB, 43, 91, 14, 16, 0, 95, 14, 9, 1, 1, 1},
-      {"PairA1", &PairA1, 228, 117, 8, 7, 87, 146, 28, 22, 1, 1, 1},
-      {"PairA2", &PairA2, 228, 117, 8, 8, 84, 168, 28, 22, 1, 1, 1},
-      {"ChanceC", &ChanceC, 92, 94, 15, 6, 0, 104, 15, 20, 1, 1, 1},
-      {"ChanceD", &ChanceD, 178, 96, 15, 18, 90, 104, 11, 18, 1, 1, 1},
-      {"ChanceE", &ChanceE, 196, 92, 15, 14, 0, 124, 29, 22, 1, 1, 1},
-      {"ChanceF", &ChanceF, 113, 115, 10, 12, 0, 190, 7, 9, 1, 1, 1},
-      {"PairB1", &PairB1, 153, 105, 7, 2, 144, 91, 7, 4, 1, 1, 1},
-      {"PairB2", &PairB2, 153, 105, 7, 2, 158, 91, 7, 4, 1, 1, 1},
+      {"Snowman", &Snowman, 254, 109, 8, 8, 0, 73, 25, 18, 1, 1, 1},
+      {"WindowEyes", &WindowEyes, 95, 96, 5, 4, 0, 91, 9, 4, 1, 1, 0},
+      {"WindowShadow", &WindowShadow, 124, 95, 5, 4, 36, 91, 9, 4, 1, 1, 0},
+      {"DoorLamp", &DoorLamp, 179, 98, 5, 4, 72, 91, 9, 4, 1, 1, 0},
+      {"ShutterHearts", &ShutterHearts, 206, 96, 5, 4, 108, 91, 9, 4, 1, 1, 0},
+      {"Robin", &Robin, 43, 91, 14, 16, 0, 95, 14, 9, 1, 1, 1},
+      {"PresentOpens", &PresentOpens, 228, 117, 8, 7, 87, 146, 28, 22, 1, 1, 1},
+      {"PresentCloses", &PresentCloses, 228, 117, 8, 8, 84, 168, 28, 22, 1, 1, 1},
+      {"WindowChild", &WindowChild, 92, 94, 15, 6, 0, 104, 15, 20, 1, 1, 1},
+      {"Cat", &Cat, 178, 96, 15, 18, 90, 104, 11, 18, 1, 1, 1},
+      {"Shutters", &Shutters, 196, 92, 15, 14, 0, 124, 29, 22, 1, 1, 1},
+      {"Hare", &Hare, 113, 115, 10, 12, 0, 190, 7, 9, 1, 1, 1},
+      {"CellarLampOn", &CellarLampOn, 153, 105, 7, 2, 144, 91, 7, 4, 1, 1, 1},
+      {"CellarLampOff", &CellarLampOff, 153, 105, 7, 2, 158, 91, 7, 4, 1, 1, 1},
   };
   SetUpMainScene();
   const MadePicture sheet = SheetPicture();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "demo/VillageLayout.h"
 #include "linkfile/LinkFile.h"
 #include "platform/DosFiles.h"
 #include "platform/Pc.h"
@@ -15,7 +16,6 @@
 #include "support/RunProgram.h"
 #include "support/Shell.h"
 #include "tools/sceneart/Canvas.h"
-#include "tools/sceneart/SceneTable.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ uint8_t At(const std::vector<uint8_t>& pixels, int x, int y) { return pixels[y *
 bool InBand(int y) { return (y >= 7 && y <= 22) || (y >= 177 && y <= 192); }
 
 // Frame f of an animation as the show cuts it, row after row.
-std::vector<uint8_t> Frame(const SceneAnim& a, int f) {
+std::vector<uint8_t> Frame(const AnimationLayout& a, int f) {
   const std::vector<uint8_t>& sheet = Drawn().Sheet;
   SheetSpot s = FrameSpot(a, f);
   std::vector<uint8_t> out;
@@ -72,20 +72,20 @@ std::vector<uint8_t> Frame(const SceneAnim& a, int f) {
 }
 
 // The background under an animation's screen place.
-std::vector<uint8_t> Under(const SceneAnim& a) {
+std::vector<uint8_t> Under(const AnimationLayout& a) {
   std::vector<uint8_t> out;
   for (int r = 0; r < a.Height; ++r)
     for (int c = 0; c < a.Width; ++c) out.push_back(At(Drawn().Background, a.X + c, a.Y + r));
   return out;
 }
 
-bool OnBorder(const SceneAnim& a, int i) {
+bool OnBorder(const AnimationLayout& a, int i) {
   int r = i / a.Width, c = i % a.Width;
   return r == 0 || c == 0 || r == a.Height - 1 || c == a.Width - 1;
 }
 
-bool IsFirstOfPair(const SceneAnim& a) {
-  return std::string(a.Name) == "PairA1" || std::string(a.Name) == "PairB1";
+bool IsFirstOfPair(const AnimationLayout& a) {
+  return a.Which == VillageAnimation::PresentOpens || a.Which == VillageAnimation::CellarLampOn;
 }
 
 double Brightness(const std::vector<uint8_t>& palette, int colour) {
@@ -96,8 +96,7 @@ double Brightness(const std::vector<uint8_t>& palette, int colour) {
 
 TEST(SceneArtSheet, FramesFollowTheCutRule) {
   // The worked examples of the cut: 29-wide frames from x 0 give eleven in a band.
-  const SceneAnim& e = FindSceneAnim("ChanceE");
-  ASSERT_EQ(std::string(e.Name), "ChanceE");
+  const AnimationLayout& e = LayoutOf(VillageAnimation::Shutters);
   for (int f = 0; f < 11; ++f) {
     EXPECT_EQ(FrameSpot(e, f).X, 29 * f);
     EXPECT_EQ(FrameSpot(e, f).Y, 124);
@@ -106,7 +105,7 @@ TEST(SceneArtSheet, FramesFollowTheCutRule) {
     EXPECT_EQ(FrameSpot(e, f).X, 29 * (f - 11));
     EXPECT_EQ(FrameSpot(e, f).Y, 146);
   }
-  SceneAnim twenty{"Twenty", 0, 0, 0, 16, 0, 10, 20, 5, 1, 1};
+  const AnimationLayout twenty{VillageAnimation::Robin, "Twenty", 0, 0, 0, 16, 0, 10, 20, 5, 1, 1, true};
   EXPECT_EQ(FrameSpot(twenty, 14).X, 280);
   EXPECT_EQ(FrameSpot(twenty, 15).X, 0);
   EXPECT_EQ(FrameSpot(twenty, 15).Y, 15);
@@ -118,7 +117,7 @@ TEST(SceneArtSheet, EveryFrameLiesInsideTheSheetAndNoTwoOverlap) {
     int X0, Y0, X1, Y1;
   };
   std::vector<Box> boxes;
-  for (const SceneAnim& a : SceneAnims)
+  for (const AnimationLayout& a : VillageLayout)
     for (int f = 0; f < a.Frames; ++f) {
       SheetSpot s = FrameSpot(a, f);
       boxes.push_back({std::string(a.Name) + " frame " + std::to_string(f), s.X, s.Y, s.X + a.Width - 1,
@@ -140,7 +139,7 @@ TEST(SceneArtSheet, EveryFrameLiesInsideTheSheetAndNoTwoOverlap) {
 }
 
 TEST(SceneArtSheet, ScreenPlacesStayOnTheScreen) {
-  for (const SceneAnim& a : SceneAnims) {
+  for (const AnimationLayout& a : VillageLayout) {
     SCOPED_TRACE(a.Name);
     EXPECT_GE(a.X, 0);
     EXPECT_LE(a.X + a.Width, 320);
@@ -245,7 +244,7 @@ TEST(SceneArtBackground, BandsAndSceneUseTheirOwnColours) {
 
 TEST(SceneArtOpaque, FramesBlendIntoTheBackground) {
   const std::vector<uint8_t>& bg = Drawn().Background;
-  for (const SceneAnim& a : SceneAnims) {
+  for (const AnimationLayout& a : VillageLayout) {
     if (a.Mode != 1) continue;
     SCOPED_TRACE(a.Name);
     std::vector<uint8_t> under = Under(a);
@@ -286,7 +285,7 @@ TEST(SceneArtOpaque, FramesBlendIntoTheBackground) {
 }
 
 TEST(SceneArtOpaque, EveryFrameMoves) {
-  for (const SceneAnim& a : SceneAnims) {
+  for (const AnimationLayout& a : VillageLayout) {
     SCOPED_TRACE(a.Name);
     std::vector<uint8_t> before = a.Mode == 1 ? Under(a) : Frame(a, a.Frames - 1);
     for (int f = 0; f < a.Frames; ++f) {
@@ -298,9 +297,9 @@ TEST(SceneArtOpaque, EveryFrameMoves) {
 }
 
 TEST(SceneArtOpaque, SmallEventsStayClearOfTheirLargerNeighbours) {
-  // EventAnim2 may play while ChanceD does, on top of it: ChanceD leaves that place alone.
-  const SceneAnim& big = FindSceneAnim("ChanceD");
-  const SceneAnim& small = FindSceneAnim("EventAnim2");
+  // DoorLamp may play while Cat does, on top of it: Cat leaves that place alone.
+  const AnimationLayout& big = LayoutOf(VillageAnimation::Cat);
+  const AnimationLayout& small = LayoutOf(VillageAnimation::DoorLamp);
   ASSERT_GE(small.X, big.X);
   ASSERT_LE(small.X + small.Width, big.X + big.Width);
   std::vector<uint8_t> under = Under(big);
@@ -315,7 +314,7 @@ TEST(SceneArtOpaque, SmallEventsStayClearOfTheirLargerNeighbours) {
 }
 
 TEST(SceneArtTransparent, FiguresStandFreeInTheirFrames) {
-  for (const SceneAnim& a : SceneAnims) {
+  for (const AnimationLayout& a : VillageLayout) {
     if (a.Mode == 1) continue;
     SCOPED_TRACE(a.Name);
     for (int f = 0; f < a.Frames; ++f) {
@@ -336,15 +335,15 @@ TEST(SceneArtTransparent, FiguresStandFreeInTheirFrames) {
 }
 
 TEST(SceneArtTransparent, PasserByKeepsHisFeetOnOneRow) {
-  auto lowest = [](const SceneAnim& a, int f) {
+  auto lowest = [](const AnimationLayout& a, int f) {
     std::vector<uint8_t> frame = Frame(a, f);
     for (int r = a.Height - 1; r >= 0; --r)
       for (int c = 0; c < a.Width; ++c)
         if (frame[r * a.Width + c] != 0) return r;
     return -1;
   };
-  const SceneAnim& walk = FindSceneAnim("WalkerWalk");
-  const SceneAnim& stand = FindSceneAnim("WalkerStand");
+  const AnimationLayout& walk = LayoutOf(VillageAnimation::WalkerWalk);
+  const AnimationLayout& stand = LayoutOf(VillageAnimation::WalkerStand);
   int ground = lowest(walk, 0);
   EXPECT_GT(ground, walk.Height / 2);
   for (int f = 0; f < 3; ++f) {
@@ -357,7 +356,7 @@ TEST(SceneArtTransparent, PasserByRisesOnThePassingStepAndStridesOnTheOthers) {
   // Frame 1 is the passing step: one boot on the ground and the body a pixel higher.
   // Frames 0 and 2 plant both boots apart, a gap of night between them. The dark rim
   // has no room above the raised cap, so the body's height is read without it.
-  const SceneAnim& walk = FindSceneAnim("WalkerWalk");
+  const AnimationLayout& walk = LayoutOf(VillageAnimation::WalkerWalk);
   auto highest = [&](int f) {
     std::vector<uint8_t> frame = Frame(walk, f);
     for (int r = 0; r < walk.Height; ++r)
@@ -386,7 +385,7 @@ TEST(SceneArtTransparent, PasserByRisesOnThePassingStepAndStridesOnTheOthers) {
 TEST(SceneArtOpaque, HareMovesAnEarOnItsOwn) {
   // A twitch of one pixel is lost; somewhere the hare holds its face still and moves
   // an ear by at least two pixels.
-  const SceneAnim& hare = FindSceneAnim("ChanceF");
+  const AnimationLayout& hare = LayoutOf(VillageAnimation::Hare);
   const int earRows = 3;   // the box's top border and the two rows the ears rise into
   bool seen = false;
   for (int f = 1; f < hare.Frames && !seen; ++f) {
@@ -404,8 +403,8 @@ TEST(SceneArtOpaque, HareMovesAnEarOnItsOwn) {
 TEST(SceneArtTransparent, TreeLeavesTheSnowmansCornerClear) {
   // The snowman is drawn after the tree; where their places overlap the tree must be
   // see-through, or the snowman's frames would cut into it.
-  const SceneAnim& tree = FindSceneAnim("FrontLoop");
-  const SceneAnim& snowman = FindSceneAnim("ChanceA");
+  const AnimationLayout& tree = LayoutOf(VillageAnimation::FrontTree);
+  const AnimationLayout& snowman = LayoutOf(VillageAnimation::Snowman);
   int x0 = std::max(tree.X, snowman.X), x1 = std::min(tree.X + tree.Width, snowman.X + snowman.Width);
   int y0 = std::max(tree.Y, snowman.Y), y1 = std::min(tree.Y + tree.Height, snowman.Y + snowman.Height);
   ASSERT_LT(x0, x1);
@@ -419,7 +418,7 @@ TEST(SceneArtTransparent, TreeLeavesTheSnowmansCornerClear) {
 
 TEST(SceneArtSheet, NothingIsDrawnBetweenTheFrames) {
   std::vector<bool> inFrame(64000, false);
-  for (const SceneAnim& a : SceneAnims)
+  for (const AnimationLayout& a : VillageLayout)
     for (int f = 0; f < a.Frames; ++f) {
       SheetSpot s = FrameSpot(a, f);
       for (int r = 0; r < a.Height; ++r)
@@ -438,7 +437,7 @@ TEST(SceneArtFiles, PreviewPastesTheFramesOverTheBackground) {
   EXPECT_EQ(ReadFileBytes(dir + "/HOMVERD.PCX"), ReadFileBytes(Drawn().Dir + "/HOMVERD.PCX"));
   // Composite 0 shows every opaque animation's first frame in its place.
   std::vector<uint8_t> composite = LoadThroughLoader(dir, "PREVIEW00.PCX", nullptr);
-  for (const SceneAnim& a : SceneAnims) {
+  for (const AnimationLayout& a : VillageLayout) {
     if (a.Mode != 1) continue;
     SCOPED_TRACE(a.Name);
     std::vector<uint8_t> frame = Frame(a, 0);
@@ -447,7 +446,7 @@ TEST(SceneArtFiles, PreviewPastesTheFramesOverTheBackground) {
       for (int c = 0; c < a.Width; ++c)
         if (At(composite, a.X + c, a.Y + r) != frame[r * a.Width + c]) ++wrong;
     // The small events lie on top of their larger neighbours; only those may differ.
-    if (std::string(a.Name).rfind("Event", 0) == 0) {
+    if (std::find(VillageEvents.begin(), VillageEvents.end(), a.Which) != VillageEvents.end()) {
       EXPECT_EQ(wrong, 0);
     }
   }
@@ -462,13 +461,14 @@ TEST(SceneArtOpaque, EveryChangeIsBigEnoughToSee) {
   // from frame to frame changes some pixel by a clear step of brightness (5 of 63), and
   // every animation has a beat in its pass that moves several pixels by a strong one.
   const std::vector<uint8_t>& palette = Drawn().Palette;
-  for (const SceneAnim& a : SceneAnims) {
+  for (const AnimationLayout& a : VillageLayout) {
     SCOPED_TRACE(a.Name);
     // What the screen shows when the pass begins: a toggled pair's second member takes
     // over from the first member's last frame.
     std::vector<uint8_t> before = a.Mode != 1 ? Frame(a, a.Frames - 1) : Under(a);
-    if (std::string(a.Name) == "PairA2" || std::string(a.Name) == "PairB2") {
-      const SceneAnim& first = FindSceneAnim(std::string(a.Name) == "PairA2" ? "PairA1" : "PairB1");
+    if (a.Which == VillageAnimation::PresentCloses || a.Which == VillageAnimation::CellarLampOff) {
+      const AnimationLayout& first = LayoutOf(a.Which == VillageAnimation::PresentCloses ? VillageAnimation::PresentOpens
+                                                                                         : VillageAnimation::CellarLampOn);
       before = Frame(first, first.Frames - 1);
     }
     int strongestBeat = 0;
@@ -493,10 +493,10 @@ TEST(SceneArtOpaque, NothingMovesUnderTheStandingFigure) {
   // While the figure stands at x 224 the show puts back the same saved box every frame,
   // taken before it stopped: an opaque animation that changed inside that box would
   // leave its old pixels behind once the figure walks on.
-  const SceneAnim& stand = FindSceneAnim("WalkerStand");
+  const AnimationLayout& stand = LayoutOf(VillageAnimation::WalkerStand);
   const int x0 = 224, x1 = 224 + stand.Width - 1, y0 = stand.Y, y1 = stand.Y + stand.Height - 1;
   int overlapping = 0;
-  for (const SceneAnim& a : SceneAnims) {
+  for (const AnimationLayout& a : VillageLayout) {
     if (a.Mode != 1) continue;
     if (a.X > x1 || a.X + a.Width - 1 < x0 || a.Y > y1 || a.Y + a.Height - 1 < y0) continue;
     SCOPED_TRACE(a.Name);

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <string>
 
+#include "demo/VillageLayout.h"
 #include "tools/pcxwrite/PcxWrite.h"
 #include "tools/sceneart/Canvas.h"
-#include "tools/sceneart/SceneTable.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ bool Write(const std::string& path, const Canvas& c, const uint8_t* palette) {
   return true;
 }
 
-void Paste(Canvas& out, const Canvas& sheet, const SceneAnim& a, int k, int x) {
+void Paste(Canvas& out, const Canvas& sheet, const AnimationLayout& a, int k, int x) {
   int frame = a.Once == 1 ? (k < a.Frames ? k : a.Frames - 1) : k % a.Frames;
   SheetSpot spot = FrameSpot(a, frame);
   for (int r = 0; r < a.Height; ++r)
@@ -45,12 +45,11 @@ void Paste(Canvas& out, const Canvas& sheet, const SceneAnim& a, int k, int x) {
 // other animations, and the small events on top.
 Canvas Composite(const Canvas& background, const Canvas& sheet, int k) {
   Canvas out = background;
-  Paste(out, sheet, FindSceneAnim("WalkerWalk"), k, 120);
-  Paste(out, sheet, FindSceneAnim("WalkerStand"), k, 224);
-  Paste(out, sheet, FindSceneAnim("FrontLoop"), k, FindSceneAnim("FrontLoop").X);
-  const char* order[] = {"ChanceA", "ChanceB", "PairA2", "PairA1", "ChanceC", "ChanceD", "ChanceE",
-                         "ChanceF", "PairB1", "PairB2", "EventAnim0", "EventAnim1", "EventAnim2", "EventAnim3"};
-  for (const char* name : order) Paste(out, sheet, FindSceneAnim(name), k, FindSceneAnim(name).X);
+  Paste(out, sheet, LayoutOf(VillageAnimation::WalkerWalk), k, 120);
+  Paste(out, sheet, LayoutOf(VillageAnimation::WalkerStand), k, 224);
+  Paste(out, sheet, LayoutOf(VillageAnimation::FrontTree), k, LayoutOf(VillageAnimation::FrontTree).X);
+  for (VillageAnimation which : VillageDrawOrder) Paste(out, sheet, LayoutOf(which), k, LayoutOf(which).X);
+  for (VillageAnimation which : VillageEvents) Paste(out, sheet, LayoutOf(which), k, LayoutOf(which).X);
   return out;
 }
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <functional>
 
+#include "demo/VillageLayout.h"
 #include "tools/sceneart/Canvas.h"
-#include "tools/sceneart/SceneTable.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ void ThickLine(Canvas& c, double x0, double y0, double x1, double y1, double r, 
 
 // Cuts the rectangle of the animation at (originX, originY) of a drawn canvas into
 // frame f's place in the sheet.
-void PutFrame(Canvas& sheet, const SceneAnim& a, int f, const Canvas& drawn, int originX, int originY) {
+void PutFrame(Canvas& sheet, const AnimationLayout& a, int f, const Canvas& drawn, int originX, int originY) {
   SheetSpot spot = FrameSpot(a, f);
   for (int r = 0; r < a.Height; ++r)
     for (int col = 0; col < a.Width; ++col)
@@ -32,9 +32,9 @@ void PutFrame(Canvas& sheet, const SceneAnim& a, int f, const Canvas& drawn, int
 }
 
 // Gives each opaque frame the background to start from.
-void DrawOpaque(Canvas& sheet, const Canvas& base, const char* name,
+void DrawOpaque(Canvas& sheet, const Canvas& base, VillageAnimation which,
                 const std::function<void(Canvas&, int)>& draw) {
-  const SceneAnim& a = FindSceneAnim(name);
+  const AnimationLayout& a = LayoutOf(which);
   for (int f = 0; f < a.Frames; ++f) {
     Canvas work = base;
     draw(work, f);
@@ -197,8 +197,8 @@ void DrawWalker(Canvas& sheet) {
       {14, 35, 21, 35, 8, 15, 4, 11, true, 0},
       {14, 35, 21, 35, 8, 15, 6, 5, true, 0},
   };
-  const SceneAnim& w = FindSceneAnim("WalkerWalk");
-  const SceneAnim& s = FindSceneAnim("WalkerStand");
+  const AnimationLayout& w = LayoutOf(VillageAnimation::WalkerWalk);
+  const AnimationLayout& s = LayoutOf(VillageAnimation::WalkerStand);
   for (int f = 0; f < 3; ++f) {
     Canvas a, b;
     DrawSantaSunk(a, walk[f]);
@@ -213,7 +213,7 @@ void DrawWalker(Canvas& sheet) {
 // ------------------------------------------------------------------ the tree in front
 
 void DrawFrontTree(Canvas& sheet) {
-  const SceneAnim& a = FindSceneAnim("FrontLoop");
+  const AnimationLayout& a = LayoutOf(VillageAnimation::FrontTree);
   // Garland lights, in the tree's own coordinates (the tree's axis is column 18).
   const int lights[][2] = {{17, 7}, {20, 9}, {15, 11}, {22, 13}, {18, 14}, {13, 15}, {24, 17},
                            {16, 18}, {20, 19}, {11, 20}, {26, 21}, {14, 22}, {22, 22}, {18, 21}};
@@ -445,7 +445,7 @@ void DrawSnowmanFrames(Canvas& sheet, const Canvas& bare) {
   const double right[8] = {-10, 12, 30, 14, 30, 14, 0, -35};
   const double left[8] = {-40, -30, -25, -30, -25, -30, -38, -40};
   const int scarf[8] = {1, 2, 1, 2, 1, 2, 1, 0};
-  DrawOpaque(sheet, bare, "ChanceA", [&](Canvas& c, int f) {
+  DrawOpaque(sheet, bare, VillageAnimation::Snowman, [&](Canvas& c, int f) {
     DrawSnowman(c, right[f], left[f], scarf[f]);
     DrawPresent(c, {0, 0, 0, 0, 0, 0});
     DrawMound(c);
@@ -468,13 +468,13 @@ void DrawPresentFrames(Canvas& sheet, const Canvas& bare) {
       DrawMound(c);
     };
   };
-  DrawOpaque(sheet, bare, "PairA1", draw(opening));
-  DrawOpaque(sheet, bare, "PairA2", draw(closing));
+  DrawOpaque(sheet, bare, VillageAnimation::PresentOpens, draw(opening));
+  DrawOpaque(sheet, bare, VillageAnimation::PresentCloses, draw(closing));
 }
 
 void DrawWindowFrames(Canvas& sheet, const Canvas& bg) {
   // A child comes to the dark window, lights it and waves.
-  DrawOpaque(sheet, bg, "ChanceC", [](Canvas& c, int f) {
+  DrawOpaque(sheet, bg, VillageAnimation::WindowChild, [](Canvas& c, int f) {
     if (f == 5) return;
     if (f == 0) {
       for (int y = 95; y <= 103; ++y)
@@ -504,7 +504,7 @@ void DrawWindowFrames(Canvas& sheet, const Canvas& bg) {
     FillRect(c, 99, 95, 99, 103, Col::Wood[2]);
   });
   // Eyes in the dark window: open, blink, a look aside, gone.
-  DrawOpaque(sheet, bg, "EventAnim0", [](Canvas& c, int f) {
+  DrawOpaque(sheet, bg, VillageAnimation::WindowEyes, [](Canvas& c, int f) {
     if (f == 3) return;
     for (int e = 0; e < 2; ++e) {
       int x = 97 + e * 4;
@@ -518,7 +518,7 @@ void DrawWindowFrames(Canvas& sheet, const Canvas& bg) {
     }
   });
   // Someone walks past the lit window.
-  DrawOpaque(sheet, bg, "EventAnim1", [](Canvas& c, int f) {
+  DrawOpaque(sheet, bg, VillageAnimation::WindowShadow, [](Canvas& c, int f) {
     if (f == 3) return;
     const char* shape[] = {".###.", ".###.", "..#..", "#####"};
     int left = 121 + f * 4;
@@ -527,7 +527,7 @@ void DrawWindowFrames(Canvas& sheet, const Canvas& bg) {
         if (shape[r][i] == '#' && left + i >= 124 && left + i <= 132) Plot(c, left + i, 95 + r, Col::Light[0]);
   });
   // A lamp carried past behind the door's glass.
-  DrawOpaque(sheet, bg, "EventAnim2", [](Canvas& c, int f) {
+  DrawOpaque(sheet, bg, VillageAnimation::DoorLamp, [](Canvas& c, int f) {
     // The flame crosses the little pane from left to right, lighting it as it goes.
     if (f == 3) return;
     int flame = 182 + f;
@@ -536,7 +536,7 @@ void DrawWindowFrames(Canvas& sheet, const Canvas& bg) {
     Plot(c, flame, 100, Col::Snow[5]);
   });
   // Candlelight flares behind the shutters' hearts.
-  DrawOpaque(sheet, bg, "EventAnim3", [](Canvas& c, int f) {
+  DrawOpaque(sheet, bg, VillageAnimation::ShutterHearts, [](Canvas& c, int f) {
     if (f == 3) return;
     const char* heart[] = {"x.x", "xxx", ".x."};
     const uint8_t left[3] = {Col::Light[2], Col::Light[4], Col::Light[3]};
@@ -549,12 +549,12 @@ void DrawWindowFrames(Canvas& sheet, const Canvas& bg) {
         }
   });
   // The cellar lamp: on, then off.
-  DrawOpaque(sheet, bg, "PairB1", [](Canvas& c, int f) {
+  DrawOpaque(sheet, bg, VillageAnimation::CellarLampOn, [](Canvas& c, int f) {
     FillRect(c, 154, 106, 158, 107, f == 0 ? Col::Light[0] : Col::Light[3]);
     if (f == 1) FillRect(c, 154, 107, 158, 107, Col::Light[2]);
     FillRect(c, 156, 106, 156, 107, Col::Stone[0]);
   });
-  DrawOpaque(sheet, bg, "PairB2", [](Canvas& c, int f) {
+  DrawOpaque(sheet, bg, VillageAnimation::CellarLampOff, [](Canvas& c, int f) {
     if (f == 1) return;
     FillRect(c, 154, 106, 158, 107, Col::Light[0]);
     FillRect(c, 156, 106, 156, 107, Col::Stone[0]);
@@ -581,7 +581,7 @@ void DrawShutter(Canvas& c, int hinge, int dir, double open) {
 
 void DrawShutterFrames(Canvas& sheet, const Canvas& bg) {
   const double open[14] = {0.2, 0.4, 0.62, 0.72, 1, 1, 1, 1, 1, 1, 1, 0.6, 0.3, 0};
-  DrawOpaque(sheet, bg, "ChanceE", [&](Canvas& c, int f) {
+  DrawOpaque(sheet, bg, VillageAnimation::Shutters, [&](Canvas& c, int f) {
     if (f == 13) return;
     DrawLitRect(c, 201, 94, 219, 105, 0.2);
     // A candle on the sill inside.
@@ -620,7 +620,7 @@ void DrawShutterFrames(Canvas& sheet, const Canvas& bg) {
 // A black cat would vanish into the dark red door: where the cat's new dark pixels meet
 // the door, the door's edge catches the light from the fanlight. The lamp behind the
 // door's glass (a small event of its own) keeps its rows.
-void RimAgainstDoor(Canvas& c, const Canvas& bg, const SceneAnim& a, const SceneAnim& glass) {
+void RimAgainstDoor(Canvas& c, const Canvas& bg, const AnimationLayout& a, const AnimationLayout& glass) {
   Canvas drawn = c;
   auto isCat = [&](int x, int y) { return Peek(drawn, x, y) == Col::Ink && Peek(bg, x, y) != Col::Ink; };
   for (int y = std::max(a.Y + 1, glass.Y + glass.Height); y < a.Y + a.Height - 1; ++y)
@@ -636,7 +636,7 @@ void DrawCatFrames(Canvas& sheet, const Canvas& bg) {
   enum Pose { None, FlapOpen, Head, Half, Sit, SitTail, Blink, LookL, LookR, Paw, Turn, InHalf, TailOnly, FlapSwing };
   const Pose poses[18] = {FlapOpen, Head, Half, Sit, Blink, SitTail, Blink, LookL, LookR, SitTail,
                           Paw, Sit, Turn, InHalf, TailOnly, FlapSwing, FlapOpen, None};
-  DrawOpaque(sheet, bg, "ChanceD", [&](Canvas& c, int f) {
+  DrawOpaque(sheet, bg, VillageAnimation::Cat, [&](Canvas& c, int f) {
     Pose p = poses[f];
     if (p == None) return;
     const uint8_t fur = Col::Ink, sheen = Col::Stone[0], eye = Col::GoldLight;
@@ -704,7 +704,7 @@ void DrawCatFrames(Canvas& sheet, const Canvas& bg) {
       FillRect(c, 184, 108, 185, 109, fur);
       Plot(c, 186, 107, fur);
     }
-    RimAgainstDoor(c, bg, FindSceneAnim("ChanceD"), FindSceneAnim("EventAnim2"));
+    RimAgainstDoor(c, bg, LayoutOf(VillageAnimation::Cat), LayoutOf(VillageAnimation::DoorLamp));
   });
 }
 
@@ -729,7 +729,7 @@ void DrawRobinFrames(Canvas& sheet, const Canvas& bg) {
       {stand, 48, 93, false},     {wingsUp, 48, 92, false},   {wingsDown, 49, 91, false},
       {nullptr, 0, 0, false},
   };
-  DrawOpaque(sheet, bg, "ChanceB", [&](Canvas& c, int f) {
+  DrawOpaque(sheet, bg, VillageAnimation::Robin, [&](Canvas& c, int f) {
     if (steps[f].Shape == nullptr) return;
     DrawGrid(c, steps[f].X, steps[f].Y, steps[f].Shape, 5, ink, 5, steps[f].Left);
   });
@@ -750,7 +750,7 @@ void DrawHareFrames(Canvas& sheet, const Canvas& bg) {
       {118, 2, Up, Up},    {118, 2, Out, Up},   {118, 1, Up, Out},    {118, 1, Back, Back},
       {119, -1, Back, Back}, {118, 0, Up, Up},  {120, -1, Up, Up},    {0, -1, Up, Up},
   };
-  DrawOpaque(sheet, bg, "ChanceF", [&](Canvas& c, int f) {
+  DrawOpaque(sheet, bg, VillageAnimation::Hare, [&](Canvas& c, int f) {
     const Pose& p = poses[f];
     if (p.Top == 0) return;
     const uint8_t fur = Col::Wood[3], dark = Col::Wood[2];
