@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "demo/Animation.h"
 #include "demo/Events.h"
+#include "demo/VillageLayout.h"
 #include "platform/Pc.h"
 #include "screen/Screen.h"
 
@@ -153,12 +155,16 @@ class RandomEventsTest : public ::testing::Test {
     SheetBlock.assign(PictureBytes, 0);
     for (int i = 0; i < ScreenBytes; ++i) SheetBlock[PaletteBytes + i] = static_cast<uint8_t>(1 + i % 9);
     Picture sheet = SheetBlock.data();
-    InitAnimation(WindowEyes, sheet, 95, 96, 5, 4, 0, 91, 9, 4, 1, 1);
-    InitAnimation(WindowShadow, sheet, 124, 95, 5, 4, 36, 91, 9, 4, 1, 1);
-    InitAnimation(DoorLamp, sheet, 179, 98, 5, 4, 72, 91, 9, 4, 1, 1);
-    InitAnimation(ShutterHearts, sheet, 206, 96, 5, 4, 108, 91, 9, 4, 1, 1);
-    InitAnimation(WindowChild, sheet, 92, 94, 15, 6, 0, 104, 15, 20, 1, 1);
-    InitAnimation(Shutters, sheet, 196, 92, 15, 14, 0, 124, 29, 22, 1, 1);
+    const std::pair<Animation*, VillageAnimation> cut[] = {
+        {&WindowEyes, VillageAnimation::WindowEyes},   {&WindowShadow, VillageAnimation::WindowShadow},
+        {&DoorLamp, VillageAnimation::DoorLamp},       {&ShutterHearts, VillageAnimation::ShutterHearts},
+        {&WindowChild, VillageAnimation::WindowChild}, {&Shutters, VillageAnimation::Shutters},
+    };
+    for (const auto& [anim, which] : cut) {
+      const AnimationLayout& l = LayoutOf(which);
+      InitAnimation(*anim, sheet, l.X, l.Y, l.Delay, l.Frames, l.SheetX, l.SheetY, l.Width, l.Height, l.Mode,
+                    l.Once);
+    }
   }
   void TearDown() override { RandomScript(nullptr, 0); }
 
@@ -174,7 +180,7 @@ struct EventCase {
   const char* Name;
   std::vector<uint16_t> Draws;   // the generator's answers, in the order asked
   bool EventsIdle[4];
-  bool ChanceCIdle, ChanceEIdle;
+  bool WindowChildIdle, ShuttersIdle;
   int Restarted;                 // which event was restarted, -1 none
 };
 
@@ -201,8 +207,8 @@ TEST_F(RandomEventsTest, RestartsOnlyAnIdleEventWhoseCoverIsIdle) {
       Events(k)->Done = c.EventsIdle[k] ? 1 : 0;
       if (!c.EventsIdle[k]) Events(k)->DelayCount = 0;
     }
-    WindowChild.Done = c.ChanceCIdle ? 1 : 0;
-    Shutters.Done = c.ChanceEIdle ? 1 : 0;
+    WindowChild.Done = c.WindowChildIdle ? 1 : 0;
+    Shutters.Done = c.ShuttersIdle ? 1 : 0;
     // One answer more than the frame needs shows whether the frame took too many.
     std::vector<uint16_t> draws = c.Draws;
     draws.push_back(3);
@@ -212,8 +218,8 @@ TEST_F(RandomEventsTest, RestartsOnlyAnIdleEventWhoseCoverIsIdle) {
       const bool expectIdle = c.EventsIdle[k] && k != c.Restarted;
       EXPECT_EQ(Events(k)->Done != 0, expectIdle) << "event " << k;
     }
-    EXPECT_EQ(WindowChild.Done != 0, c.ChanceCIdle);
-    EXPECT_EQ(Shutters.Done != 0, c.ChanceEIdle);
+    EXPECT_EQ(WindowChild.Done != 0, c.WindowChildIdle);
+    EXPECT_EQ(Shutters.Done != 0, c.ShuttersIdle);
     EXPECT_EQ(Random(4), 3) << "the frame drew a different number of times";
   }
 }

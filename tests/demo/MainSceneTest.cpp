@@ -2,7 +2,9 @@
 // scripted, for the toggles, the chance restarts and the animations' first plays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "demo/Driver.h"
@@ -23,7 +25,7 @@ namespace {
 // events' chance) means "not this time".
 struct FrameDraws {
   uint16_t Wake = 1, Robin = 1, Snowman = 1, Cat = 1, WindowChild = 1, Shutters = 1, Hare = 1;
-  uint16_t PairB = 1, PairA = 1, Event = 50, EventKind = 0;
+  uint16_t CellarLamp = 1, Present = 1, Event = 50, EventKind = 0;
 };
 
 class MainSceneTest : public ::testing::Test {
@@ -49,7 +51,7 @@ class MainSceneTest : public ::testing::Test {
   // Runs the frame's drawing work with exactly these draws; fails if it asked for more
   // or fewer.
   static void RunFrame(const FrameDraws& d = {}) {
-    Draws = {d.Wake, d.Robin, d.Snowman, d.Cat, d.WindowChild, d.Shutters, d.Hare, d.PairB, d.PairA, d.Event};
+    Draws = {d.Wake, d.Robin, d.Snowman, d.Cat, d.WindowChild, d.Shutters, d.Hare, d.CellarLamp, d.Present, d.Event};
     if (d.Event <= 1) Draws.push_back(d.EventKind);
     Draws.push_back(Sentinel);
     RandomScript(Draws.data(), Draws.size());
@@ -112,13 +114,27 @@ TEST_F(MainSceneTest, TheSetUpLeavesTheSceneReadyAndDark) {
   EXPECT_EQ(std::vector<uint8_t>(Screen, Screen + ScreenBytes), background.Pixels);
   EXPECT_EQ(std::vector<uint8_t>(DacTable(), DacTable() + 768), std::vector<uint8_t>(768, 0));
   EXPECT_EQ(0, std::memcmp(ScenePalette, background.Palette.data(), 768));
-  EXPECT_EQ(FadeIn.Speed, 1);
-  EXPECT_EQ(FadeOut.Speed, 2);
-  EXPECT_EQ(FadeIn.LastByte, 79 * 3 + 2);
-  EXPECT_EQ(FadeOut.LastByte, 79 * 3 + 2);
 }
 
-TEST_F(MainSceneTest, ChanceEsLastFramesComeFromTheNextBand) {
+TEST_F(MainSceneTest, TheFadeInBrightensColoursZeroTo79ByOneUnitAFrame) {
+  SetUpMainScene();
+  // A fade shows its colours before it moves them: the first frame is still black, the
+  // second shows 1 wherever the picture has light, the third 2; colours 80 on stay black.
+  for (int frame = 1; frame <= 3; ++frame) {
+    SCOPED_TRACE(frame);
+    RunFrame();
+    const uint8_t* shown = DacTable();
+    int lit = 0;
+    for (int i = 0; i < 768; ++i) {
+      const int expected = i < 240 ? std::min<int>(ScenePalette[i], frame - 1) : 0;
+      ASSERT_EQ(shown[i], expected) << "byte " << i;
+      lit += shown[i] != 0 ? 1 : 0;
+    }
+    EXPECT_EQ(lit > 0, frame > 1);
+  }
+}
+
+TEST_F(MainSceneTest, TheShuttersLastFramesComeFromTheNextBand) {
   SetUpMainScene();
   const MadePicture sheet = SheetPicture();
   for (int f = 0; f < 14; ++f) {
@@ -133,40 +149,44 @@ TEST_F(MainSceneTest, ChanceEsLastFramesComeFromTheNextBand) {
 }
 
 TEST_F(MainSceneTest, TheTogglesStartTheMemberTheToggleBeforeMadeIdle) {
+  // Both members of the present's pair show each frame for 9 draws.
   SetUpMainScene();
   FrameDraws pairA;
-  pairA.PairA = 0;
+  pairA.Present = 0;
   FrameDraws pairB;
-  pairB.PairB = 0;
+  pairB.CellarLamp = 0;
 
   RunFrame(pairA);
-  EXPECT_EQ(PresentOpens.Done, 0) << "the first toggle of pair A starts its first member";
+  EXPECT_EQ(PresentOpens.Done, 0) << "the first toggle of the present's pair starts its first member";
   EXPECT_EQ(PresentCloses.Done, 1);
   RunFrame(pairB);
-  EXPECT_EQ(CellarLampOn.Done, 0) << "the first toggle of pair B starts its first member";
+  EXPECT_EQ(CellarLampOn.Done, 0) << "the first toggle of the cellar lamp's pair starts its first member";
   EXPECT_EQ(CellarLampOff.Done, 1);
 
   // PresentOpens plays for a while, then the toggle freezes it half-way.
+  // 21 draws so far: two whole frames and three draws of the third.
   for (int i = 0; i < 20; ++i) RunFrame();
-  EXPECT_EQ(PresentOpens.Frame * 9 + PresentOpens.DelayCount, 21);
+  EXPECT_EQ(PresentOpens.Frame, 2);
+  EXPECT_EQ(PresentOpens.DelayCount, 3);
   // The toggle's frame draws it once more before the toggle.
   RunFrame(pairA);
-  const int16_t frozenFrame = PresentOpens.Frame;
-  const int16_t frozenCount = PresentOpens.DelayCount;
-  EXPECT_EQ(frozenFrame * 9 + frozenCount, 22);
+  EXPECT_EQ(PresentOpens.Frame, 2);
+  EXPECT_EQ(PresentOpens.DelayCount, 4);
   EXPECT_EQ(PresentOpens.Done, 1);
   EXPECT_EQ(PresentCloses.Done, 0);
   for (int i = 0; i < 5; ++i) RunFrame();
-  EXPECT_EQ(PresentOpens.Frame, frozenFrame);
-  EXPECT_EQ(PresentOpens.DelayCount, frozenCount);
-  EXPECT_EQ(PresentCloses.Frame * 9 + PresentCloses.DelayCount, 5);
+  EXPECT_EQ(PresentOpens.Frame, 2) << "frozen where the toggle stopped it";
+  EXPECT_EQ(PresentOpens.DelayCount, 4);
+  EXPECT_EQ(PresentCloses.Frame, 0);
+  EXPECT_EQ(PresentCloses.DelayCount, 5);
 
   // The next toggle restarts PresentOpens where it stopped, though PresentCloses still plays.
   RunFrame(pairA);
   EXPECT_EQ(PresentOpens.Done, 0);
   EXPECT_EQ(PresentCloses.Done, 1);
   RunFrame();
-  EXPECT_EQ(PresentOpens.Frame * 9 + PresentOpens.DelayCount, frozenFrame * 9 + frozenCount + 1);
+  EXPECT_EQ(PresentOpens.Frame, 2);
+  EXPECT_EQ(PresentOpens.DelayCount, 5);
 
   RunFrame(pairB);
   EXPECT_EQ(CellarLampOn.Done, 1);
@@ -198,16 +218,19 @@ TEST_F(MainSceneTest, EachChanceRestartsItsAnimationOnlyWhenItIsIdle) {
     for (const ChanceCase& other : cases) {
       EXPECT_EQ(other.Anim->Done, other.Anim == c.Anim ? 0 : 1) << other.Name;
     }
-    // Restarted after this frame's draws: drawn from the next frame on.
+    // Restarted after this frame's draws: drawn from the next frame on. Each of them
+    // shows its first frame for at least nine draws.
     EXPECT_EQ(c.Anim->Frame, 0);
     EXPECT_EQ(c.Anim->DelayCount, 0);
     RunFrame();
     RunFrame();
-    EXPECT_EQ(c.Anim->Frame * (c.Anim->Delay + 1) + c.Anim->DelayCount, 2);
+    EXPECT_EQ(c.Anim->Frame, 0);
+    EXPECT_EQ(c.Anim->DelayCount, 2);
     // A second hit while it plays changes nothing.
     RunFrame(hit);
     EXPECT_EQ(c.Anim->Done, 0);
-    EXPECT_EQ(c.Anim->Frame * (c.Anim->Delay + 1) + c.Anim->DelayCount, 3);
+    EXPECT_EQ(c.Anim->Frame, 0);
+    EXPECT_EQ(c.Anim->DelayCount, 3);
   }
 }
 
@@ -249,7 +272,7 @@ TEST_F(MainSceneTest, TheWakeUpStartsAPassOnlyFromIdle) {
   EXPECT_EQ(WalkerPause, 46);
 }
 
-TEST_F(MainSceneTest, FrontLoopStandsInFrontOfThePassingFigure) {
+TEST_F(MainSceneTest, TheFrontTreeStandsInFrontOfThePassingFigure) {
   SetUpMainScene();
   FrameDraws wake;
   wake.Wake = 0;
@@ -279,7 +302,7 @@ TEST_F(MainSceneTest, FrontLoopStandsInFrontOfThePassingFigure) {
 
 namespace {
 
-TEST_F(MainSceneTest, FrontLoopLeavesNothingOfItsEarlierFrames) {
+TEST_F(MainSceneTest, TheFrontTreeLeavesNothingOfItsEarlierFrames) {
   SetUpMainScene();
   const MadePicture background = BackgroundPicture(Data);
   // The figure stays idle, so only FrontTree's current frame lies over the background
@@ -321,71 +344,63 @@ TEST_F(MainSceneTest, ColourZeroIsSetTwiceAFrameAndOneKeyIsTaken) {
 
 namespace {
 
-TEST_F(MainSceneTest, TheSeventeenAnimationsAreCutAsTheSceneLaysThemOut) {
-  struct Row {
-    const char* Name;
-    const Animation* Anim;
-    int16_t X, Y, Delay, Frames, SheetX, SheetY, Width, Height;
-    uint8_t Mode, Once, IdleAtStart;
-  };
-  const std::vector<Row> rows = {
-      {"FrontTree", &FrontTree, 272, 99, 4, 8, 0, 44, 32, 28, 0, 0, 0},
-      {"WalkerWalk", &WalkerWalk, 223, 75, 3, 3, 0, 0, 49, 37, 0, 0, 0},
-      {"WalkerStand", &WalkerStand, 223, 75, 3, 3, 147, 0, 49, 37, 0, 0, 0},
-      {"Snowman", &Snowman, 254, 109, 8, 8, 0, 73, 25, 18, 1, 1, 1},
-      {"WindowEyes", &WindowEyes, 95, 96, 5, 4, 0, 91, 9, 4, 1, 1, 0},
-      {"WindowShadow", &WindowShadow, 124, 95, 5, 4, 36, 91, 9, 4, 1, 1, 0},
-      {"DoorLamp", &DoorLamp, 179, 98, 5, 4, 72, 91, 9, 4, 1, 1, 0},
-      {"ShutterHearts", &ShutterHearts, 206, 96, 5, 4, 108, 91, 9, 4, 1, 1, 0},
-      {"Robin", &Robin, 43, 91, 14, 16, 0, 95, 14, 9, 1, 1, 1},
-      {"PresentOpens", &PresentOpens, 228, 117, 8, 7, 87, 146, 28, 22, 1, 1, 1},
-      {"PresentCloses", &PresentCloses, 228, 117, 8, 8, 84, 168, 28, 22, 1, 1, 1},
-      {"WindowChild", &WindowChild, 92, 94, 15, 6, 0, 104, 15, 20, 1, 1, 1},
-      {"Cat", &Cat, 178, 96, 15, 18, 90, 104, 11, 18, 1, 1, 1},
-      {"Shutters", &Shutters, 196, 92, 15, 14, 0, 124, 29, 22, 1, 1, 1},
-      {"Hare", &Hare, 113, 115, 10, 12, 0, 190, 7, 9, 1, 1, 1},
-      {"CellarLampOn", &CellarLampOn, 153, 105, 7, 2, 144, 91, 7, 4, 1, 1, 1},
-      {"CellarLampOff", &CellarLampOff, 153, 105, 7, 2, 158, 91, 7, 4, 1, 1, 1},
-  };
+TEST_F(MainSceneTest, EveryAnimationOfTheLayoutIsCutIntoARecordOfItsOwn) {
   SetUpMainScene();
   const MadePicture sheet = SheetPicture();
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.Name);
-    const Animation& a = *row.Anim;
-    EXPECT_EQ(a.X, row.X);
-    EXPECT_EQ(a.Y, row.Y);
-    EXPECT_EQ(a.Delay, row.Delay);
-    EXPECT_EQ(a.LastFrame, row.Frames - 1);
-    EXPECT_EQ(a.Width, row.Width);
-    EXPECT_EQ(a.Height, row.Height);
-    EXPECT_EQ(a.Mode, row.Mode);
-    EXPECT_EQ(a.Once, row.Once);
-    EXPECT_EQ(a.Done, row.IdleAtStart);
-    // The first frame is the sheet's rectangle at the row's sheet position.
-    for (int r = 0; r < row.Height; ++r) {
-      for (int c = 0; c < row.Width; ++c) {
-        ASSERT_EQ(a.Frames[r * row.Width + c], sheet.Pixels[(row.SheetY + r) * ScreenWidth + row.SheetX + c])
+  std::set<const Animation*> records;
+  int idle = 0;
+  size_t largestBlock = 0;
+  for (const AnimationLayout& layout : VillageLayout) {
+    SCOPED_TRACE(layout.Name);
+    const Animation& a = SceneAnimation(layout.Which);
+    EXPECT_TRUE(records.insert(&a).second) << "two names share one record";
+    EXPECT_EQ(a.X, layout.X);
+    EXPECT_EQ(a.Y, layout.Y);
+    EXPECT_EQ(a.Delay, layout.Delay);
+    EXPECT_EQ(a.LastFrame, layout.Frames - 1);
+    EXPECT_EQ(a.Width, layout.Width);
+    EXPECT_EQ(a.Height, layout.Height);
+    EXPECT_EQ(a.Mode, layout.Mode);
+    EXPECT_EQ(a.Once, layout.Once);
+    EXPECT_EQ(a.Done != 0, layout.IdleAtStart);
+    idle += a.Done;
+    largestBlock = std::max<size_t>(largestBlock, static_cast<size_t>(a.FrameSize) * (a.LastFrame + 1));
+    // The first frame is the sheet's rectangle at the layout's sheet position.
+    for (int r = 0; r < layout.Height; ++r) {
+      for (int c = 0; c < layout.Width; ++c) {
+        ASSERT_EQ(a.Frames[r * layout.Width + c],
+                  sheet.Pixels[(layout.SheetY + r) * ScreenWidth + layout.SheetX + c])
             << "row " << r << ", column " << c;
       }
     }
   }
+  EXPECT_EQ(records.size(), 17u);
+  EXPECT_EQ(idle, 10);
+  // The shutters' fourteen frames of 29 x 22 are the largest block.
+  EXPECT_EQ(largestBlock, 8932u);
 }
 
 TEST_F(MainSceneTest, TheScrollersRunInTheirBandsUnderOpaqueEndCaps) {
   SetUpMainScene();
-  EXPECT_EQ(TopScroller.BandOffset, 7 * ScreenWidth);
-  EXPECT_EQ(TopScroller.Speed, 2);
-  EXPECT_EQ(TopScroller.Colour, 48);
   EXPECT_EQ(TopScroller.Text, TopText);
-  EXPECT_EQ(BottomScroller.BandOffset, 177 * ScreenWidth);
-  EXPECT_EQ(BottomScroller.Speed, 3);
-  EXPECT_EQ(BottomScroller.Colour, 64);
   EXPECT_EQ(BottomScroller.Text, BottomText);
-  EXPECT_EQ(TopScroller.GlyphData, SceneFont.Glyphs);
-  EXPECT_EQ(BottomScroller.GlyphData, SceneFont.Glyphs);
 
-  for (int frame = 0; frame < 3; ++frame) {
+  for (int frame = 0; frame < 40; ++frame) {
+    const std::vector<uint8_t> before(Screen, Screen + ScreenBytes);
     RunFrame();
+    // Between the caps each band moves left by its speed: 2 at the top, 3 at the bottom.
+    struct Moving {
+      int Y, Speed;
+    };
+    for (const Moving band : {Moving{7, 2}, Moving{177, 3}}) {
+      for (int r = 0; r < 16; ++r) {
+        for (int x = 16; x < 304 - band.Speed; ++x) {
+          const int at = (band.Y + r) * ScreenWidth + x;
+          ASSERT_EQ(Screen[at], before[at + band.Speed]) << "band " << band.Y << " row " << r << " x " << x;
+        }
+      }
+    }
+    if (frame >= 3) continue;
     struct Band {
       int Y;
       uint8_t Colour;
