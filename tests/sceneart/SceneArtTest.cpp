@@ -15,7 +15,7 @@
 #include "support/Files.h"
 #include "support/RunProgram.h"
 #include "support/Shell.h"
-#include "tools/sceneart/Canvas.h"
+#include "tools/sceneart/SceneArt.h"
 
 namespace {
 

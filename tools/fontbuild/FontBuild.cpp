@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/artkit/WholeFile.h"
+
 namespace {
 
 void Usage(std::FILE* to) {
@@ -30,32 +32,34 @@ void Usage(std::FILE* to) {
 }
 
 struct Source {
-  int width = 0;
-  int height = 0;
-  int first = -1;
-  int last = -1;
-  std::vector<int> ramp;
-  int bevelUp = 0;
-  int bevelDown = 0;
-  int shadow = 0;
-  int top = 255;
-  // One grid of width x height characters per code, empty until defined.
-  std::vector<std::vector<std::string>> grids = std::vector<std::vector<std::string>>(256);
-  std::vector<int> definedAt = std::vector<int>(256, 0);
+  int Width = 0;
+  int Height = 0;
+  int FirstCode = -1;
+  int LastCode = -1;
+  std::vector<int> Ramp;
+  int BevelUp = 0;
+  int BevelDown = 0;
+  int Shadow = 0;
+  int Top = 255;
+  // One grid of Width x Height characters per code, empty until defined.
+  std::vector<std::vector<std::string>> Grids = std::vector<std::vector<std::string>>(256);
+  // The line of each code's glyph, 0 until defined.
+  std::vector<int> DefinedAt = std::vector<int>(256, 0);
 };
 
-std::string g_file;
+// The source's path as the user typed it, for messages.
+std::string SourcePath;
 
 bool Fail(int line, const std::string& message) {
   if (line > 0) {
-    std::fprintf(stderr, "fontbuild: %s:%d: %s\n", g_file.c_str(), line, message.c_str());
+    std::fprintf(stderr, "fontbuild: %s:%d: %s\n", SourcePath.c_str(), line, message.c_str());
   } else {
-    std::fprintf(stderr, "fontbuild: %s: %s\n", g_file.c_str(), message.c_str());
+    std::fprintf(stderr, "fontbuild: %s: %s\n", SourcePath.c_str(), message.c_str());
   }
   return false;
 }
 
-bool ReadInts(std::istringstream& in, std::vector<int>& out) {
+bool ReadNumbers(std::istringstream& in, std::vector<int>& out) {
   out.clear();
   std::string word;
   while (in >> word) {
@@ -69,7 +73,7 @@ bool ReadInts(std::istringstream& in, std::vector<int>& out) {
   return true;
 }
 
-bool Parse(std::istream& in, Source& s) {
+bool ParseSource(std::istream& in, Source& s) {
   std::string text;
   int line = 0;
   while (std::getline(in, text)) {
@@ -99,36 +103,36 @@ bool Parse(std::istream& in, Source& s) {
       } else {
         return Fail(line, "glyph needs one character or \"space\", not \"" + rest + "\"");
       }
-      if (s.width == 0) {
+      if (s.Width == 0) {
         return Fail(line, "glyph before size");
       }
-      if (s.first < 0 || s.last < 0) {
+      if (s.FirstCode < 0 || s.LastCode < 0) {
         return Fail(line, "glyph before first and last");
       }
-      if (code < s.first || code > s.last) {
+      if (code < s.FirstCode || code > s.LastCode) {
         return Fail(line, "glyph '" + rest + "' (code " + std::to_string(code) +
-                              ") is outside first.." + std::to_string(s.last));
+                              ") is outside first.." + std::to_string(s.LastCode));
       }
-      if (s.definedAt[code] != 0) {
+      if (s.DefinedAt[code] != 0) {
         return Fail(line, "glyph '" + rest + "' is defined twice (first at line " +
-                              std::to_string(s.definedAt[code]) + ")");
+                              std::to_string(s.DefinedAt[code]) + ")");
       }
-      s.definedAt[code] = line;
+      s.DefinedAt[code] = line;
       const int glyphLine = line;
-      std::vector<std::string>& grid = s.grids[code];
-      for (int r = 0; r < s.height; ++r) {
+      std::vector<std::string>& grid = s.Grids[code];
+      for (int r = 0; r < s.Height; ++r) {
         std::string row;
         if (!std::getline(in, row)) {
           return Fail(glyphLine, "glyph '" + rest + "' ends after " + std::to_string(r) +
-                                " of its " + std::to_string(s.height) + " rows");
+                                " of its " + std::to_string(s.Height) + " rows");
         }
         ++line;
         if (!row.empty() && row.back() == '\r') {
           row.pop_back();
         }
-        if (static_cast<int>(row.size()) != s.width) {
+        if (static_cast<int>(row.size()) != s.Width) {
           return Fail(line, "row has " + std::to_string(row.size()) + " pixels, the font is " +
-                                std::to_string(s.width) + " wide");
+                                std::to_string(s.Width) + " wide");
         }
         for (size_t k = 0; k < row.size(); ++k) {
           char c = row[k];
@@ -142,11 +146,11 @@ bool Parse(std::istream& in, Source& s) {
       }
     } else if (key == "size" || key == "first" || key == "last" || key == "ramp" ||
                key == "bevel" || key == "shadow" || key == "top") {
-      if (!ReadInts(words, n)) {
+      if (!ReadNumbers(words, n)) {
         return Fail(line, key + ": the values must be whole numbers");
       }
       bool anyGlyph = false;
-      for (int d : s.definedAt) {
+      for (int d : s.DefinedAt) {
         anyGlyph = anyGlyph || d != 0;
       }
       if (anyGlyph) {
@@ -156,58 +160,58 @@ bool Parse(std::istream& in, Source& s) {
         if (n.size() != 2 || n[0] < 1 || n[0] > 255 || n[1] < 1 || n[1] > 255) {
           return Fail(line, "size needs a width and a height from 1 to 255");
         }
-        s.width = n[0];
-        s.height = n[1];
+        s.Width = n[0];
+        s.Height = n[1];
       } else if (key == "first" || key == "last") {
         if (n.size() != 1 || n[0] < 0 || n[0] > 255) {
           return Fail(line, key + " needs one code from 0 to 255");
         }
-        (key == "first" ? s.first : s.last) = n[0];
+        (key == "first" ? s.FirstCode : s.LastCode) = n[0];
       } else if (key == "ramp") {
-        if (s.height == 0) {
+        if (s.Height == 0) {
           return Fail(line, "ramp before size");
         }
-        if (static_cast<int>(n.size()) != s.height) {
-          return Fail(line, "ramp needs " + std::to_string(s.height) + " values, one a row");
+        if (static_cast<int>(n.size()) != s.Height) {
+          return Fail(line, "ramp needs " + std::to_string(s.Height) + " values, one a row");
         }
         for (int v : n) {
           if (v < 0 || v > 255) {
             return Fail(line, "ramp values must be 0 to 255");
           }
         }
-        s.ramp = n;
+        s.Ramp = n;
       } else if (key == "bevel") {
         if (n.size() != 2 || n[0] < 0 || n[1] < 0 || n[0] > 255 || n[1] > 255) {
           return Fail(line, "bevel needs two values from 0 to 255");
         }
-        s.bevelUp = n[0];
-        s.bevelDown = n[1];
+        s.BevelUp = n[0];
+        s.BevelDown = n[1];
       } else {
         if (n.size() != 1 || n[0] < 0 || n[0] > 255) {
           return Fail(line, key + " needs one value from 0 to 255");
         }
-        (key == "shadow" ? s.shadow : s.top) = n[0];
+        (key == "shadow" ? s.Shadow : s.Top) = n[0];
       }
     } else {
       return Fail(line, "unknown line \"" + text + "\"");
     }
   }
-  if (s.width == 0) {
+  if (s.Width == 0) {
     return Fail(0, "no size line");
   }
-  if (s.first < 0 || s.last < 0 || s.last < s.first) {
+  if (s.FirstCode < 0 || s.LastCode < 0 || s.LastCode < s.FirstCode) {
     return Fail(0, "first and last must be given, first not above last");
   }
-  if (s.ramp.empty()) {
-    s.ramp.assign(s.height, 15);
+  if (s.Ramp.empty()) {
+    s.Ramp.assign(s.Height, 15);
   }
-  long total = static_cast<long>(s.last - s.first + 1) * s.width * s.height;
+  long total = static_cast<long>(s.LastCode - s.FirstCode + 1) * s.Width * s.Height;
   if (total > 65535) {
     return Fail(0, "the glyphs need " + std::to_string(total) +
                        " bytes, more than the 65,535 a font may have");
   }
-  for (int c = s.first; c <= s.last; ++c) {
-    if (s.definedAt[c] == 0) {
+  for (int c = s.FirstCode; c <= s.LastCode; ++c) {
+    if (s.DefinedAt[c] == 0) {
       return Fail(0, "no glyph for code " + std::to_string(c) +
                          (c > 32 && c < 127 ? std::string(" '") + static_cast<char>(c) + "'" : ""));
     }
@@ -218,31 +222,31 @@ bool Parse(std::istream& in, Source& s) {
 int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 // The glyph's values, row by row.
-std::vector<int> Shade(const Source& s, const std::vector<std::string>& g) {
+std::vector<int> ShadeGlyph(const Source& s, const std::vector<std::string>& g) {
   auto body = [&](int k, int r) {
-    return k >= 0 && r >= 0 && k < s.width && r < s.height && g[r][k] == '#';
+    return k >= 0 && r >= 0 && k < s.Width && r < s.Height && g[r][k] == '#';
   };
-  std::vector<int> v(static_cast<size_t>(s.width * s.height), 0);
-  for (int r = 0; r < s.height; ++r) {
-    for (int k = 0; k < s.width; ++k) {
+  std::vector<int> v(static_cast<size_t>(s.Width * s.Height), 0);
+  for (int r = 0; r < s.Height; ++r) {
+    for (int k = 0; k < s.Width; ++k) {
       char c = g[r][k];
       int value = 0;
       if (c == '#') {
-        value = s.ramp[r];
+        value = s.Ramp[r];
         if (!body(k, r - 1) || !body(k - 1, r)) {
-          value += s.bevelUp;
+          value += s.BevelUp;
         } else if (!body(k, r + 1) || !body(k + 1, r)) {
-          value -= s.bevelDown;
+          value -= s.BevelDown;
         }
-        value = Clamp(value, 1, s.top < 1 ? 1 : s.top);
+        value = Clamp(value, 1, s.Top < 1 ? 1 : s.Top);
       } else if (c >= '1' && c <= '9') {
         value = c - '0';
       } else if (c >= 'A' && c <= 'F') {
         value = c - 'A' + 10;
       } else if (body(k - 1, r - 1)) {
-        value = s.shadow;
+        value = s.Shadow;
       }
-      v[static_cast<size_t>(r * s.width + k)] = value;
+      v[static_cast<size_t>(r * s.Width + k)] = value;
     }
   }
   return v;
@@ -259,39 +263,32 @@ int main(int argc, char** argv) {
     Usage(stderr);
     return 2;
   }
-  g_file = argv[1];
+  SourcePath = argv[1];
   std::ifstream in(argv[1], std::ios::binary);
   if (!in) {
     Fail(0, "cannot open the file");
     return 1;
   }
   Source s;
-  if (!Parse(in, s)) {
+  if (!ParseSource(in, s)) {
     return 1;
   }
-  std::vector<unsigned char> out;
-  out.push_back(static_cast<unsigned char>(s.first));
-  out.push_back(static_cast<unsigned char>(s.last));
-  out.push_back(static_cast<unsigned char>(s.width));
-  out.push_back(static_cast<unsigned char>(s.height));
-  for (int c = s.first; c <= s.last; ++c) {
-    std::vector<int> v = Shade(s, s.grids[c]);
-    for (int k = 0; k < s.width; ++k) {
-      for (int r = 0; r < s.height; ++r) {
-        out.push_back(static_cast<unsigned char>(v[static_cast<size_t>(r * s.width + k)]));
+  std::vector<uint8_t> out;
+  out.push_back(static_cast<uint8_t>(s.FirstCode));
+  out.push_back(static_cast<uint8_t>(s.LastCode));
+  out.push_back(static_cast<uint8_t>(s.Width));
+  out.push_back(static_cast<uint8_t>(s.Height));
+  for (int c = s.FirstCode; c <= s.LastCode; ++c) {
+    std::vector<int> v = ShadeGlyph(s, s.Grids[c]);
+    for (int k = 0; k < s.Width; ++k) {
+      for (int r = 0; r < s.Height; ++r) {
+        out.push_back(static_cast<uint8_t>(v[static_cast<size_t>(r * s.Width + k)]));
       }
     }
   }
-  std::FILE* f = std::fopen(argv[2], "wb");
-  if (f == nullptr) {
-    std::fprintf(stderr, "fontbuild: %s: cannot create the file\n", argv[2]);
-    return 1;
-  }
-  bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok) {
-    std::fprintf(stderr, "fontbuild: %s: write failed\n", argv[2]);
-    std::remove(argv[2]);
+  std::string error;
+  if (!WriteWholeFile(argv[2], out, error)) {
+    std::fprintf(stderr, "fontbuild: %s\n", error.c_str());
     return 1;
   }
   return 0;

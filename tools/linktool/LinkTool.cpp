@@ -1,10 +1,6 @@
 // linktool: makes and inspects link files. Packing writes the layout the show reads;
 // listing, extracting and checking read through the show's own link file code, so what
 // this tool shows is what the show will find.
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +13,7 @@
 #include "linkfile/FileAccess.h"
 #include "linkfile/LinkFile.h"
 #include "platform/DosFiles.h"
+#include "tools/artkit/WholeFile.h"
 
 namespace {
 
@@ -48,73 +45,6 @@ int Fail(const std::string& message) {
   return 1;
 }
 
-bool ReadHostFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
-  // Only plain files: a pipe or a device could keep the packer waiting or reading for ever.
-  struct stat info;
-  if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    error = path + (S_ISDIR(info.st_mode) ? ": is a directory" : ": is not a plain file");
-    return false;
-  }
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  bytes.clear();
-  uint8_t buffer[65536];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-    bytes.insert(bytes.end(), buffer, buffer + got);
-    if (bytes.size() > LargestLinkFile) break;
-  }
-  bool bad = std::ferror(file) != 0;
-  std::fclose(file);
-  if (bad) {
-    error = path + ": read error";
-    return false;
-  }
-  return true;
-}
-
-// Writes beside the destination and renames into place, so that a reader never sees a
-// half-written file and a failure leaves the old one as it was.
-bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
-  std::string temporary = path + ".XXXXXX";
-  std::vector<char> name(temporary.begin(), temporary.end());
-  name.push_back('\0');
-  int descriptor = mkstemp(name.data());
-  if (descriptor < 0) {
-    error = path + ": cannot create: " + std::strerror(errno);
-    return false;
-  }
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t wrote = write(descriptor, bytes.data() + done, bytes.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) {
-      error = path + ": write failed: " + std::strerror(errno);
-      close(descriptor);
-      unlink(name.data());
-      return false;
-    }
-    done += static_cast<size_t>(wrote);
-  }
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(descriptor, 0666 & ~mask);
-  if (fsync(descriptor) != 0 || close(descriptor) != 0) {
-    error = path + ": write failed: " + std::strerror(errno);
-    unlink(name.data());
-    return false;
-  }
-  if (std::rename(name.data(), path.c_str()) != 0) {
-    error = path + ": cannot rename into place: " + std::strerror(errno);
-    unlink(name.data());
-    return false;
-  }
-  return true;
-}
-
 std::string BaseName(const std::string& path) {
   size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -144,7 +74,7 @@ int Pack(int count, char** arguments) {
   std::string out = arguments[0];
   std::string error;
   std::vector<uint8_t> link;
-  if (!ReadHostFile(arguments[1], link, error)) return Fail(error);
+  if (!ReadWholeFile(arguments[1], link, error)) return Fail(error);
   size_t files = static_cast<size_t>(count - 2);
   if (files > MostEntries)
     return Fail("too many datafiles: " + std::to_string(files) + " (at most " + std::to_string(MostEntries) + ")");
@@ -160,7 +90,7 @@ int Pack(int count, char** arguments) {
     if (name.find('\0') != std::string::npos) return Fail(path + ": name holds a zero byte");
     if (!seen.insert(name).second) return Fail(path + ": duplicate name " + name);
     std::vector<uint8_t> bytes;
-    if (!ReadHostFile(path, bytes, error)) return Fail(error);
+    if (!ReadWholeFile(path, bytes, error)) return Fail(error);
     names.push_back(name);
     starts.push_back(link.size());
     sizes.push_back(bytes.size());
@@ -177,7 +107,7 @@ int Pack(int count, char** arguments) {
   }
   link.push_back(static_cast<uint8_t>(files & 0xFF));
   link.push_back(static_cast<uint8_t>(files >> 8));
-  if (!WriteWhole(out, link, error)) return Fail(error);
+  if (!WriteWholeFile(out, link, error)) return Fail(error);
   return 0;
 }
 
@@ -306,7 +236,7 @@ int Extract(const std::string& file, const std::string& wantedName, const std::s
     done += part;
   }
   CloseFile(handle);
-  if (!WriteWhole(out.empty() ? wantedName : out, bytes, error)) return Fail(error);
+  if (!WriteWholeFile(out.empty() ? wantedName : out, bytes, error)) return Fail(error);
   return 0;
 }
 

@@ -52,10 +52,11 @@
 #include <cstring>
 #include <map>
 #include <numbers>
-#include "platform/Player.h"
-
 #include <string>
 #include <vector>
+
+#include "platform/Player.h"
+#include "tools/artkit/WholeFile.h"
 
 namespace {
 
@@ -738,17 +739,9 @@ int main(int argc, char** argv) {
   CheckSong(song);
   std::vector<uint8_t> bytes = Assemble(song);
 
-  std::string temp = std::string(argv[2]) + ".part";
-  FILE* out = std::fopen(temp.c_str(), "wb");
-  if (!out) {
-    std::fprintf(stderr, "%s: cannot write: %s\n", temp.c_str(), std::strerror(errno));
-    return 1;
-  }
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-  ok = std::fclose(out) == 0 && ok;
-  if (!ok || std::rename(temp.c_str(), argv[2]) != 0) {
-    std::fprintf(stderr, "%s: cannot write: %s\n", argv[2], std::strerror(errno));
-    std::remove(temp.c_str());
+  std::string error;
+  if (!WriteWholeFile(argv[2], bytes, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
   return 0;

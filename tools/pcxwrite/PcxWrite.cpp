@@ -1,7 +1,8 @@
 #include "tools/pcxwrite/PcxWrite.h"
 
-#include <cstdio>
 #include <vector>
+
+#include "tools/artkit/WholeFile.h"
 
 namespace {
 
@@ -74,17 +75,5 @@ bool WritePcx(const std::string& path, const uint8_t* pixels, const uint8_t* pal
             " bytes, more than the 65,535 a picture may have";
     return false;
   }
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) {
-    error = path + ": cannot create the file";
-    return false;
-  }
-  size_t written = std::fwrite(out.data(), 1, out.size(), f);
-  bool closed = std::fclose(f) == 0;
-  if (written != out.size() || !closed) {
-    error = path + ": write failed";
-    std::remove(path.c_str());
-    return false;
-  }
-  return true;
+  return WriteWholeFile(path, out, error);
 }

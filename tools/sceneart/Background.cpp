@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tools/sceneart/Canvas.h"
+#include "tools/sceneart/SceneArt.h"
 
 namespace {
-
-constexpr double Pi = 3.14159265358979;
 
 double FarHill(int x) { return 74 + 5 * std::sin(0.02 * x + 1) + 3 * std::sin(0.061 * x + 0.5); }
 double NearHill(int x) { return 95 + 3 * std::sin(0.035 * x + 2) + 2 * std::sin(0.11 * x); }
@@ -568,5 +566,4 @@ void DrawScenery(Canvas& c) {
   DrawGlints(c);
   DrawFlakes(c);
   DrawBands(c);
-  (void)Pi;
 }

@@ -7,7 +7,7 @@
 
 #include "demo/VillageLayout.h"
 #include "tools/pcxwrite/PcxWrite.h"
-#include "tools/sceneart/Canvas.h"
+#include "tools/sceneart/SceneArt.h"
 
 namespace {
 
