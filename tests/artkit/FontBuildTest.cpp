@@ -81,30 +81,22 @@ TEST_F(FontBuild, ShadedPixelsFollowRampBevelAndShadow) {
   Font font{};
   LoadFont(font, "OUT.ZGF");
   auto at = [&](int k, int row) { return static_cast<int>(font.Glyphs[k * 6 + row]); };
-  auto body = [&](int k, int row) {
-    return k >= 0 && row >= 0 && k < 6 && row < 6 && rows[row][k] == '#';
+  // Row by row. A '#' takes its row's ramp value; with an empty pixel above or left it is
+  // lit by 4 (and that wins over a darkening), with one below or right it loses 2; no
+  // '#' goes above the top of 10. The shadow falls one down and right of each '#'.
+  const int expected[6][6] = {
+      {0, 0, 0, 0, 0, 0},
+      {0, 10, 10, 10, 0, 0},   // 6 + 4 = 10 along the top
+      {0, 10, 7, 5, 1, 0},     // 7 + 4 held to 10; 7 plain; 7 - 2 at the right edge
+      {0, 10, 6, 6, 1, 0},     // 8 + 4 held to 10; 8 - 2 along the foot
+      {0, 0, 1, 1, 1, 0},
+      {0, 0, 0, 0, 0, 0},
   };
   for (int row = 0; row < 6; ++row) {
     for (int k = 0; k < 6; ++k) {
-      int expected = 0;
-      if (body(k, row)) {
-        expected = ramp[row];
-        if (!body(k, row - 1) || !body(k - 1, row)) {
-          expected += up;
-        } else if (!body(k, row + 1) || !body(k + 1, row)) {
-          expected -= down;
-        }
-        expected = std::max(1, std::min(top, expected));
-      } else if (body(k - 1, row - 1)) {
-        expected = shadow;
-      }
-      EXPECT_EQ(at(k, row), expected) << "column " << k << " row " << row;
+      EXPECT_EQ(at(k, row), expected[row][k]) << "column " << k << " row " << row;
     }
   }
-  // The corners the rules single out: lit top left, plain middle, darkened foot, shadow.
-  EXPECT_GT(at(1, 1), at(2, 2));
-  EXPECT_LT(at(3, 3), ramp[3]);
-  EXPECT_EQ(at(4, 4), shadow);
   FreeFont(font);
 }
 
