@@ -602,22 +602,26 @@ bool DrawIntro(const Letters& letters, const FontFile& font, Canvas& c, uint8_t*
 
 // ---- The group logo ----
 
-bool DrawLogo(const Letters& letters, const FontFile& font, Canvas& c, uint8_t* palette) {
-  TitleRandom random{7011990u};
-  // 0 black, 1-31 the night and its aurora, 32-63 ice, 64-79 gold.
+// 0 black, 1-31 the night and its aurora, 32-63 ice, 64-79 gold.
+const std::vector<uint8_t> LogoNight = ColourRange(1, 31);
+const std::vector<uint8_t> LogoIce = ColourRange(32, 63);
+const std::vector<uint8_t> LogoGold = ColourRange(64, 79);
+
+constexpr int Horizon = 114;    // the far shore of the frozen lake
+constexpr int LogoTop = 64;     // the letters' top row
+
+void SetLogoColours(uint8_t* palette) {
   SetColour(palette, 0, {0, 0, 0});
   BlendColours(palette, 1, 31, {{0, 0, 5}, {3, 2, 14}, {9, 5, 24}, {6, 18, 28}, {8, 36, 30}, {30, 58, 44}});
   BlendColours(palette, 32, 63, {{1, 4, 14}, {6, 16, 34}, {16, 34, 52}, {36, 52, 62}, {63, 63, 63}});
   BlendColours(palette, 64, 79, {{18, 8, 2}, {46, 26, 6}, {63, 48, 16}, {63, 62, 48}});
-  const std::vector<uint8_t> night = ColourRange(1, 31);
-  const std::vector<uint8_t> ice = ColourRange(32, 63);
-  const std::vector<uint8_t> gold = ColourRange(64, 79);
-  const int horizon = 114;
+}
 
-  // Sky with aurora curtains.
-  for (int y = 0; y < horizon; ++y) {
+// Sky with aurora curtains, and golden stars.
+void DrawAurora(Canvas& c, TitleRandom& random) {
+  for (int y = 0; y < Horizon; ++y) {
     for (int x = 0; x < ArtWidth; ++x) {
-      double t = 0.05 + 0.22 * (y / static_cast<double>(horizon));
+      double t = 0.05 + 0.22 * (y / static_cast<double>(Horizon));
       double centre = 38 + 14 * std::sin(x / 43.0) + 7 * std::sin(x / 15.0 + 1.3);
       double below = y - centre;
       double curtain = below > 0 ? std::exp(-below / 7.0) : std::exp(below / 26.0);
@@ -625,29 +629,31 @@ bool DrawLogo(const Letters& letters, const FontFile& font, Canvas& c, uint8_t* 
                     0.15 * std::sin(x / 1.7);
       double fade = 0.5 + 0.5 * std::sin(x / 70.0 + 0.6);
       t += 0.85 * curtain * rays * (0.35 + 0.65 * fade);
-      c.Pixels[y * ArtWidth + x] = ShadeAlong(x, y, t, night);
+      c.Pixels[y * ArtWidth + x] = ShadeAlong(x, y, t, LogoNight);
     }
   }
   for (int i = 0; i < 150; ++i) {
     int x = RandomBelow(random, ArtWidth);
-    int y = RandomBelow(random, horizon - 6);
+    int y = RandomBelow(random, Horizon - 6);
     Plot(c, x, y, static_cast<uint8_t>(68 + RandomBelow(random, 12)));
   }
+}
 
-  // The letters: ice, bevelled, outlined, snowed on and hung with icicles.
+// The letters: ice, bevelled, outlined, snowed on and hung with icicles. Gives the drawn
+// logo (0 none, else its colour), or nothing when a big letter is missing.
+std::vector<uint8_t> MakeIceLetters(const Letters& letters, TitleRandom& random) {
   bool ok = false;
-  const int top = 64;
-  std::vector<uint8_t> mask = MaskLetters(letters, "FROSTBYTE", 9, top, 30, 4, 4, ok);
-  if (!ok) return false;
+  std::vector<uint8_t> mask = MaskLetters(letters, "FROSTBYTE", 9, LogoTop, 30, 4, 4, ok);
+  if (!ok) return {};
   std::vector<double> light = LightBevel(mask, 4.0);
   std::vector<uint8_t> cap = FindSnowOn(mask);
-  std::vector<uint8_t> letter(ArtWidth * ArtHeight, 0);  // the drawn logo: 0 none, else its colour
+  std::vector<uint8_t> letter(ArtWidth * ArtHeight, 0);
   for (int y = 0; y < ArtHeight; ++y) {
     for (int x = 0; x < ArtWidth; ++x) {
       if (mask[y * ArtWidth + x]) {
-        double base = 0.78 - (y - top) / 40.0 * 0.5;
+        double base = 0.78 - (y - LogoTop) / 40.0 * 0.5;
         double t = base + (light[y * ArtWidth + x] - 0.5) * 0.95;
-        letter[y * ArtWidth + x] = ShadeAlong(x, y, t, ice);
+        letter[y * ArtWidth + x] = ShadeAlong(x, y, t, LogoIce);
       } else if (IsInk(mask, x - 1, y) || IsInk(mask, x + 1, y) || IsInk(mask, x, y - 1) ||
                  IsInk(mask, x, y + 1)) {
         letter[y * ArtWidth + x] = 32;
@@ -656,12 +662,12 @@ bool DrawLogo(const Letters& letters, const FontFile& font, Canvas& c, uint8_t* 
   }
   // Icicles from the undersides.
   for (int x = 0; x < ArtWidth; ++x) {
-    for (int y = top; y < top + 44; ++y) {
+    for (int y = LogoTop; y < LogoTop + 44; ++y) {
       if (IsInk(mask, x, y) && !IsInk(mask, x, y + 1) && !IsInk(mask, x, y + 2) && RandomBelow(random, 4) == 0) {
         int len = 2 + RandomBelow(random, 7);
         for (int d = 1; d <= len + 1; ++d) {
           double t = 0.85 - d / static_cast<double>(len + 2) * 0.5;
-          if (y + d < ArtHeight) letter[(y + d) * ArtWidth + x] = ShadeAlong(x, y + d, t, ice);
+          if (y + d < ArtHeight) letter[(y + d) * ArtWidth + x] = ShadeAlong(x, y + d, t, LogoIce);
         }
         if (len > 4 && x + 1 < ArtWidth && !IsInk(mask, x + 1, y + 1)) {
           letter[(y + 1) * ArtWidth + x + 1] = 44;
@@ -680,8 +686,12 @@ bool DrawLogo(const Letters& letters, const FontFile& font, Canvas& c, uint8_t* 
       }
     }
   }
-  // Shadow of the logo on the sky, then the logo itself.
-  for (int y = 0; y < horizon; ++y) {
+  return letter;
+}
+
+// The logo's shadow on the sky, then the logo itself.
+void DrawLogoLetters(Canvas& c, const std::vector<uint8_t>& letter) {
+  for (int y = 0; y < Horizon; ++y) {
     for (int x = 0; x < ArtWidth; ++x) {
       if (!letter[y * ArtWidth + x] && x >= 4 && y >= 4 && letter[(y - 4) * ArtWidth + x - 4]) {
         c.Pixels[y * ArtWidth + x] = 1;
@@ -691,46 +701,63 @@ bool DrawLogo(const Letters& letters, const FontFile& font, Canvas& c, uint8_t* 
   for (int i = 0; i < ArtWidth * ArtHeight; ++i) {
     if (letter[i]) c.Pixels[i] = letter[i];
   }
+}
 
-  // The frozen lake: the logo mirrored, dimmed and rippled, over dark ice.
-  const int mirror = horizon - 2;
-  for (int y = horizon; y < ArtHeight; ++y) {
+// The frozen lake: the logo mirrored, dimmed and rippled, over dark ice, behind a thin
+// line of snow on the far shore.
+void DrawFrozenLake(Canvas& c) {
+  const int mirror = Horizon - 2;
+  for (int y = Horizon; y < ArtHeight; ++y) {
     for (int x = 0; x < ArtWidth; ++x) {
-      double depth = (y - horizon) / static_cast<double>(ArtHeight - horizon);
+      double depth = (y - Horizon) / static_cast<double>(ArtHeight - Horizon);
       double t = 0.06 + 0.12 * (1 - depth) + 0.03 * std::sin(y * 1.7 + x / 40.0);
-      uint8_t col = ShadeAlong(x, y, t, ice);
+      uint8_t col = ShadeAlong(x, y, t, LogoIce);
       int sy = 2 * mirror - y + static_cast<int>(std::lround(1.5 * std::sin(y * 0.9)));
       int sx = x + static_cast<int>(std::lround(2 * std::sin(y * 0.55)));
       if (sy >= 0 && sy < ArtHeight && sx >= 0 && sx < ArtWidth) {
         uint8_t src = c.Pixels[sy * ArtWidth + sx];
         if (src >= 32 && src <= 63 && depth < 0.75) {
           double v = (src - 32) / 31.0;
-          col = ShadeAlong(x, y, 0.08 + v * 0.5 * (1 - depth * 1.2), ice);
-        } else if (src >= 1 && src <= 31 && sy < horizon && sy > 0 && depth < 0.5) {
+          col = ShadeAlong(x, y, 0.08 + v * 0.5 * (1 - depth * 1.2), LogoIce);
+        } else if (src >= 1 && src <= 31 && sy < Horizon && sy > 0 && depth < 0.5) {
           // the aurora, faintly
           double v = (src - 1) / 30.0;
-          if (v > 0.45) col = ShadeAlong(x, y, v - 0.2, night);
+          if (v > 0.45) col = ShadeAlong(x, y, v - 0.2, LogoNight);
         }
       }
       c.Pixels[y * ArtWidth + x] = col;
     }
   }
-  for (int x = 0; x < ArtWidth; ++x) {  // the far shore, a thin line of snow
-    for (int y = horizon - 1; y < horizon + 1; ++y) {
-      Plot(c, x, y, ShadeAlong(x, y, (y < horizon ? 0.45 : 0.25) + 0.2 * std::sin(x / 9.0), ice));
+  for (int x = 0; x < ArtWidth; ++x) {
+    for (int y = Horizon - 1; y < Horizon + 1; ++y) {
+      Plot(c, x, y, ShadeAlong(x, y, (y < Horizon ? 0.45 : 0.25) + 0.2 * std::sin(x / 9.0), LogoIce));
     }
   }
+}
 
-  // Glints on the ice.
+// Glints on the ice and on the letters.
+void DrawGlints(Canvas& c) {
   const int glints[][3] = {{14, 66, 5}, {75, 65, 3}, {118, 105, 4}, {170, 64, 5},
                            {226, 107, 3}, {262, 65, 4}, {306, 70, 5}, {48, 108, 3},
                            {140, 134, 2}, {250, 150, 2}};
   for (const auto& g : glints) {
-    DrawSparkle(c, g[0], g[1], g[2], gold);
+    DrawSparkle(c, g[0], g[1], g[2], LogoGold);
   }
+}
+
+// The subjects from the back to the front; the generator's draws follow the same order.
+bool DrawLogo(const Letters& letters, const FontFile& font, Canvas& c, uint8_t* palette) {
+  TitleRandom random{7011990u};
+  SetLogoColours(palette);
+  DrawAurora(c, random);
+  const std::vector<uint8_t> letter = MakeIceLetters(letters, random);
+  if (letter.empty()) return false;
+  DrawLogoLetters(c, letter);
+  DrawFrozenLake(c);
+  DrawGlints(c);
   const std::string presents = "PRESENTS";
   DrawSmallText(c, font, (ArtWidth - static_cast<int>(presents.size()) * font.Width) / 2, 176, presents, 0,
-            gold);
+                LogoGold);
   return true;
 }
 
