@@ -32,7 +32,7 @@ void MakeScenePalette(uint8_t palette[768]);
 void DrawScenery(Canvas& scenery);
 // The whole background: the scenery and its props at rest.
 void DrawBackground(Canvas& background);
-// Draws every animation's frames into the sheet at the places the table gives.
+// Draws every animation's frames into the sheet at the places the village's layout gives.
 void DrawSheet(const Canvas& background, Canvas& sheet);
 
 // The props of the background, which some animations draw again in other poses.

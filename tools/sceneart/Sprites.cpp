@@ -1,6 +1,6 @@
 // The sprite sheet: every animation's frames, each drawn at its screen place and cut
-// into the sheet where the table puts it. The opaque ones start from the background
-// itself, so their boxes vanish into the picture.
+// into the sheet where the village's layout puts it. The opaque ones start from the
+// background itself, so their boxes vanish into the picture.
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -291,9 +291,7 @@ void DrawFrontTree(Canvas& sheet) {
   }
 }
 
-}  // namespace
-
-namespace {
+// ------------------------------------------------------------------ the other animations
 
 void DrawLitRect(Canvas& c, int x0, int y0, int x1, int y1, double base) {
   for (int y = y0; y <= y1; ++y)
