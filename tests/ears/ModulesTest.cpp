@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Loudness.h"
 #include "ModFile.h"
 #include "platform/Player.h"
 #include "support/Files.h"
@@ -200,13 +201,14 @@ TEST_P(BuiltModules, LoopBackToTheStartOnTimeAndWithoutAClick) {
 INSTANTIATE_TEST_SUITE_P(Songs, BuiltModules, ::testing::Values(Intro, Main),
                          [](const auto& songInfo) { return std::string(songInfo.param.File).substr(0, 4); });
 
-// As the files play in any player, at full volume (the show's own levels are checked
-// through our player in OurPlayerTest).
-TEST(BuiltModuleLevels, SitWithinThreeDecibelsOfEachOther) {
-  double intro = Rms(WholeSong(Intro)), main = Rms(WholeSong(Main));
-  ASSERT_GT(intro, 0);
-  ASSERT_GT(main, 0);
-  EXPECT_LT(std::fabs(20 * std::log10(intro / main)), 3.0) << "intro " << intro << " main " << main;
+// As the files play in any player, at full volume: the show plays the main module at
+// channel volume 150 (37 of 64) and the intro at 255 (63 of 64), so the main module is
+// mixed that much louder, and the two meet as the show plays them (ShowLoudnessTest).
+TEST(BuiltModuleLevels, AreMixedForTheVolumesTheShowPlaysThemAt) {
+  double intro = IntegratedLoudness(WholeSong(Intro)), main = IntegratedLoudness(WholeSong(Main));
+  ASSERT_GT(intro, -60);
+  ASSERT_GT(main, -60);
+  EXPECT_NEAR(main - intro, 20 * std::log10(63.0 / 37.0), 1.0) << "intro " << intro << " LUFS, main " << main << " LUFS";
 }
 
 // The RMS level of one channel, the other three muted: a whole pass, or seconds from
