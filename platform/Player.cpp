@@ -46,6 +46,10 @@ constexpr size_t PatternBytes = 1024;
 constexpr int Instruments = 31;
 constexpr int Channels = 4;
 constexpr size_t PoolBlockAlign = 16;
+// The output gain, in millibels, over the library's own level: both modules are mixed
+// for the channel volumes the show plays them at, and this brings them to about
+// -16 LUFS with a true peak under -1 dBTP. The channel volumes scale the notes below it.
+constexpr int32_t OutputGainMillibel = 480;
 
 struct Song {
   openmpt_module_ext* Ext = nullptr;
@@ -247,6 +251,7 @@ Song* CreateSong(const std::vector<uint8_t>& bytes, uint16_t endMode) {
   // End mode 4 goes on at position 0 for as long as the song plays; any other mode
   // ends it at the end of the song.
   openmpt_module_set_repeat_count(song->Module, endMode == 4 ? -1 : 0);
+  openmpt_module_set_render_param(song->Module, OPENMPT_MODULE_RENDER_MASTERGAIN_MILLIBEL, OutputGainMillibel);
   return song;
 }
 

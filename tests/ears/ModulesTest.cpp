@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Loudness.h"
 #include "ModFile.h"
 #include "platform/Player.h"
 #include "support/Files.h"
@@ -83,10 +84,13 @@ double Peak(const std::vector<float>& s) {
 struct Song {
   const char* File;
   double MinimumSeconds;
+  double RestSeconds;   // the silence before the song goes on at position 0
 };
 void PrintTo(const Song& song, std::ostream* out) { *out << song.File; }
-const Song Intro = {"INTRO.MOD", 30};
-const Song Main = {"MAIN.MOD", 60};
+// Silent Night breathes for one bar of 3/4 (12 rows of 6 ticks at tempo 70) before it
+// starts again; Jingle Bells runs straight on into its groove.
+const Song Intro = {"INTRO.MOD", 30, 12 * 6 * 2.5 / 70};
+const Song Main = {"MAIN.MOD", 60, 0};
 
 // One render of each whole song, shared by the tests that measure levels.
 const std::vector<float>& WholeSong(const Song& song) {
@@ -152,22 +156,39 @@ TEST_P(BuiltModules, StayBelowFullScaleAfterMixing) {
   EXPECT_GT(Peak(s), 0.25);  // and are not buried either
 }
 
-// At the end the song goes on at position 0 without a sag in the level (a fade to
-// silence before the join would show) and without a click, and the first position
-// plays again.
-TEST_P(BuiltModules, LoopBackToTheStartWithoutAGapOrAClick) {
-  Loaded l = Load(GetParam().File, -1);
+// At the end the song goes on at position 0 without a click, and the first position
+// plays again. Before the join: a song without a rest keeps its level (a fade to
+// silence would show); a song with one ends on a held chord at least as loud as the
+// song, then lets go, and is silent for the whole rest. After it the song is back at
+// once.
+TEST_P(BuiltModules, LoopBackToTheStartOnTimeAndWithoutAClick) {
+  const Song& song = GetParam();
+  Loaded l = Load(song.File, -1);
   ASSERT_NE(l.Module, nullptr);
   double seconds = openmpt_module_get_duration_seconds(l.Module);
   std::vector<float> s = Render(l.Module, seconds + 2.0);
   EXPECT_EQ(openmpt_module_get_current_order(l.Module), 0);
   Free(l);
-  size_t join = static_cast<size_t>(seconds * Rate) * 2;
+  auto at = [](double second) { return static_cast<size_t>(second * Rate) * 2; };
+  size_t join = at(seconds);
   ASSERT_GT(s.size(), join + 2 * Rate);
-  double song = Rms(s, 0, join);
+  ASSERT_GT(seconds, song.RestSeconds + 10);
+  double whole = Rms(s, 0, join);
   size_t window = Rate / 10 * 2;  // 100 ms
-  for (size_t at = join - 2 * Rate; at + window <= join + 2 * Rate; at += window / 2)
-    EXPECT_GT(Rms(s, at, at + window), song * 0.35) << "quiet at " << (static_cast<double>(at) / 2 / Rate) << " s";
+  size_t quietFrom = song.RestSeconds > 0 ? join : join - 2 * Rate;
+  for (size_t from = quietFrom; from + window <= join + 2 * Rate; from += window / 2)
+    EXPECT_GT(Rms(s, from, from + window), whole * 0.35) << "quiet at " << (static_cast<double>(from) / 2 / Rate) << " s";
+  if (song.RestSeconds > 0) {
+    const double bar = song.RestSeconds, restFrom = seconds - bar;
+    EXPECT_GE(Rms(s, at(restFrom - 2 * bar), at(restFrom - bar)), whole) << "the held chord";
+    const double heldOn = Rms(s, at(restFrom - bar), at(restFrom - bar / 2));
+    EXPECT_GT(heldOn, whole * 0.35) << "the chord, held on";
+    EXPECT_LT(Rms(s, at(restFrom - bar / 4), at(restFrom)), heldOn * 0.5) << "the chord is not let go";
+    // The library's own estimate of the length may put the join a few ticks late.
+    float loudest = 0;
+    for (size_t i = at(restFrom); i < at(seconds - 0.1); ++i) loudest = std::max(loudest, std::fabs(s[i]));
+    EXPECT_LT(loudest, 1e-4f) << "the rest is not silent";
+  }
   float steepest = 0, steepestAtJoin = 0;
   for (size_t i = 2; i < s.size(); ++i) {
     float step = std::fabs(s[i] - s[i - 2]);
@@ -180,13 +201,14 @@ TEST_P(BuiltModules, LoopBackToTheStartWithoutAGapOrAClick) {
 INSTANTIATE_TEST_SUITE_P(Songs, BuiltModules, ::testing::Values(Intro, Main),
                          [](const auto& songInfo) { return std::string(songInfo.param.File).substr(0, 4); });
 
-// As the files play in any player, at full volume (the show's own levels are checked
-// through our player in OurPlayerTest).
-TEST(BuiltModuleLevels, SitWithinThreeDecibelsOfEachOther) {
-  double intro = Rms(WholeSong(Intro)), main = Rms(WholeSong(Main));
-  ASSERT_GT(intro, 0);
-  ASSERT_GT(main, 0);
-  EXPECT_LT(std::fabs(20 * std::log10(intro / main)), 3.0) << "intro " << intro << " main " << main;
+// As the files play in any player, at full volume: the show plays the main module at
+// channel volume 150 (37 of 64) and the intro at 255 (63 of 64), so the main module is
+// mixed that much louder, and the two meet as the show plays them (ShowLoudnessTest).
+TEST(BuiltModuleLevels, AreMixedForTheVolumesTheShowPlaysThemAt) {
+  double intro = IntegratedLoudness(WholeSong(Intro)), main = IntegratedLoudness(WholeSong(Main));
+  ASSERT_GT(intro, -60);
+  ASSERT_GT(main, -60);
+  EXPECT_NEAR(main - intro, 20 * std::log10(63.0 / 37.0), 1.0) << "intro " << intro << " LUFS, main " << main << " LUFS";
 }
 
 // The RMS level of one channel, the other three muted: a whole pass, or seconds from

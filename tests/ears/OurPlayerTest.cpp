@@ -3,6 +3,7 @@
 #include <libopenmpt/libopenmpt.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,13 @@
 
 namespace {
 
-class OurPlayer : public ::testing::TestWithParam<const char*> {
+struct ShownSong {
+  const char* File;
+  uint16_t Volume;   // the channel volume the show plays it at
+};
+void PrintTo(const ShownSong& song, std::ostream* out) { *out << song.File; }
+
+class OurPlayer : public ::testing::TestWithParam<ShownSong> {
  protected:
   void SetUp() override {
     StopPlayer();
@@ -26,16 +33,20 @@ class OurPlayer : public ::testing::TestWithParam<const char*> {
   }
 };
 
+// At the channel volume the show plays it at: the output gain is set for that, and the
+// main module at 255 would go past full scale, which the show never asks of it.
 TEST_P(OurPlayer, LoadsAndPlaysTheModuleQuietlyAndWithoutComplaint) {
-  ModFile mod = ReadModFile(ReadFileBytes(std::string(XMAS_BUILD_DIR) + "/assets/music/" + GetParam()));
+  const ShownSong& song = GetParam();
+  ModFile mod = ReadModFile(ReadFileBytes(std::string(XMAS_BUILD_DIR) + "/assets/music/" + song.File));
   ASSERT_TRUE(mod.Valid) << mod.Error;
   SetMusicVolume(255, 255, 255, 255);
   uint16_t result = 0xFFFF;
-  PlayModule(result, 7, 10000, 0, 4, GetParam());
+  PlayModule(result, 7, 10000, 0, 4, song.File);
   ASSERT_EQ(result, PlayerOk);
   EXPECT_TRUE(PlayerPlaying());
   EXPECT_EQ(PlayerLoadLog(), "");
   EXPECT_EQ(PlayerPoolBytesUsed(), PoolNeeded(mod));
+  SetMusicVolume(song.Volume, song.Volume, song.Volume, song.Volume);
 
   std::vector<int16_t> sound(2 * PlayerSampleRate * 8);
   for (size_t at = 0; at < sound.size(); at += 2 * 960) PlayerRender(sound.data() + at, 960);
@@ -88,7 +99,7 @@ TEST_F(OurPlayer, TheTwoModulesSitWithinThreeDecibelsAsTheShowPlaysThem) {
   EXPECT_LT(std::fabs(intro - main), 3.0) << "intro " << intro << " dB, main " << main << " dB";
 }
 
-INSTANTIATE_TEST_SUITE_P(Songs, OurPlayer, ::testing::Values("INTRO.MOD", "MAIN.MOD"),
-                         [](const auto& songInfo) { return std::string(songInfo.param).substr(0, 4); });
+INSTANTIATE_TEST_SUITE_P(Songs, OurPlayer, ::testing::Values(ShownSong{"INTRO.MOD", 255}, ShownSong{"MAIN.MOD", 150}),
+                         [](const auto& songInfo) { return std::string(songInfo.param.File).substr(0, 4); });
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -16,6 +15,7 @@
 #include "support/ModuleFixture.h"
 #include "support/RunProgram.h"
 #include "support/TraceFile.h"
+#include "support/Wav.h"
 
 namespace {
 
@@ -41,38 +41,6 @@ std::vector<uint8_t> DatafilesOf(const std::string& linkFile) {
 std::vector<uint8_t> Join(std::vector<uint8_t> module, const std::vector<uint8_t>& tail) {
   module.insert(module.end(), tail.begin(), tail.end());
   return module;
-}
-
-struct Wav {
-  bool Valid = false;
-  std::vector<int16_t> Samples;   // interleaved stereo
-  size_t Frames() const { return Samples.size() / 2; }
-};
-
-Wav ReadWav(const std::string& path) {
-  Wav wav;
-  std::vector<uint8_t> b = ReadFileBytes(path);
-  if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(&b[8], "WAVE", 4) != 0) return wav;
-  size_t at = 12;
-  bool format = false;
-  while (at + 8 <= b.size()) {
-    size_t size = b[at + 4] | b[at + 5] << 8 | b[at + 6] << 16 | static_cast<size_t>(b[at + 7]) << 24;
-    const uint8_t* body = &b[at + 8];
-    if (std::memcmp(&b[at], "fmt ", 4) == 0 && size >= 16) {
-      unsigned tag = body[0] | body[1] << 8, channels = body[2] | body[3] << 8;
-      unsigned rate = body[4] | body[5] << 8 | body[6] << 16 | static_cast<unsigned>(body[7]) << 24;
-      unsigned bits = body[14] | body[15] << 8;
-      format = tag == 1 && channels == 2 && rate == 48000 && bits == 16;
-    } else if (std::memcmp(&b[at], "data", 4) == 0 && format) {
-      size = std::min(size, b.size() - at - 8);
-      for (size_t i = 0; i + 1 < size; i += 2)
-        wav.Samples.push_back(static_cast<int16_t>(body[i] | body[i + 1] << 8));
-      wav.Valid = true;
-      return wav;
-    }
-    at += 8 + size + (size & 1);
-  }
-  return wav;
 }
 
 double Rms(const Wav& wav, size_t from, size_t to) {
