@@ -16,6 +16,7 @@
 #include "platform/DosFiles.h"
 #include "platform/Machine.h"
 #include "platform/Pc.h"
+#include "platform/host/Outputs.h"
 #include "platform/host/Snapshot.h"
 
 #ifndef XMAS_VERSION
@@ -102,6 +103,10 @@ void HostCatchSignals() {
   // Also when the shell that started us in the background told us to ignore SIGINT:
   // whoever sends it now means it.
   for (int number : {SIGINT, SIGTERM, SIGHUP}) sigaction(number, &action, nullptr);
+  // A reader gone from a pipe, a file-size limit: a write fails with an error the
+  // program reports, instead of the process dying without its end.
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 void HostHaltOnSignal() {
@@ -110,6 +115,10 @@ void HostHaltOnSignal() {
 }
 
 void HostStartup(int argc, char** argv, const HostBackEnd& shown) {
+  // Before anything is opened or can go wrong: the standard descriptors taken, and a
+  // signal from the first moment on noted (it is acted on once the run is set up).
+  GuardStandardDescriptors();
+  HostCatchSignals();
   std::string error;
   switch (ParseHostOptions(argc, argv, TheOptions, error)) {
     case ParseResult::Help:
@@ -133,13 +142,19 @@ void HostStartup(int argc, char** argv, const HostBackEnd& shown) {
   }
   if (TheOptions.DataDirectory.empty()) TheOptions.DataDirectory = DefaultDataDirectory();
   DosSetDataDirectory(TheOptions.DataDirectory);
+  for (const OutputFile& output : OutputFiles(TheOptions)) {
+    std::string data = DataFileNamedBy(output.Path);
+    if (data.empty()) continue;
+    std::fprintf(stderr, "xmasdemo: %s %s would overwrite the data file %s; choose another name\n",
+                 output.Option.c_str(), output.Path.c_str(), data.c_str());
+    Halt(2);
+  }
   if (!TheOptions.TraceFile.empty() && !TraceOpen(TheOptions.TraceFile.c_str())) {
     std::fprintf(stderr, "xmasdemo: cannot write the trace file %s: %s\n",
                  TheOptions.TraceFile.c_str(), std::strerror(errno));
     Halt(2);
   }
   KeyboardReset();
-  HostCatchSignals();
   if (TheOptions.HaveSeed) {
     RandomFixSeed(TheOptions.Seed);
   } else {
@@ -159,4 +174,6 @@ void HostStartup(int argc, char** argv, const HostBackEnd& shown) {
   } else {
     SimulateNoCard();
   }
+  // A signal that came while the run was being set up ends it now, through Halt.
+  HostHaltOnSignal();
 }

@@ -1,0 +1,29 @@
+// The run's own output files: kept off the standard descriptors, and never one of the
+// data files the show reads.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/host/Options.h"
+
+// The link files every run reads from the data directory.
+constexpr const char* ShowDataFiles[] = {"INTRO.DAT", "BRIMWEL.DAT"};
+
+// Opens /dev/null onto each of descriptors 0, 1 and 2 that is closed, so that no file
+// the program opens later takes one of them and gets its messages written into it.
+void GuardStandardDescriptors();
+
+// An output file as its option names it.
+struct OutputFile {
+  std::string Option;   // "--trace", "--wav", "--snapshot"
+  std::string Path;
+};
+std::vector<OutputFile> OutputFiles(const HostOptions& options);
+
+// The data file (one of ShowDataFiles, found in the data directory as the file layer
+// finds it) that writing path would destroy or stand in for; empty when none.
+// An existing path is compared by device and inode, so links and other spellings
+// count; a path not there yet counts when it would be created in the data directory
+// under a name the file layer takes for the data file.
+std::string DataFileNamedBy(const std::string& path);
