@@ -3,12 +3,18 @@
 // into a WAV file). Nothing here reads the wall clock, so the same options give the
 // same frames and the same samples, byte for byte, on any machine at any load: that
 // is what makes the trace, the snapshots and the WAV usable as tests.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/Pc.h"
 #include "platform/Player.h"
 #include "platform/host/Host.h"
+#include "platform/host/Wav.h"
 
 namespace {
 
@@ -16,31 +22,11 @@ uint64_t Clock = 0;
 FILE* Wav = nullptr;
 uint64_t WavFrames = 0;
 uint64_t RenderedFrames = 0;   // sound frames made since start
-
-constexpr int WavHeaderBytes = 44;
+std::string WavName;
+bool WavFailed = false;        // reported as it happened
 
 void PutLittle(uint8_t* out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-void WriteWavHeader(FILE* file, uint64_t frames) {
-  uint64_t data = frames * 4;
-  if (data > 0xFFFFFFFFull - 36) data = 0xFFFFFFFFull - 36;
-  uint8_t header[WavHeaderBytes];
-  std::memcpy(header, "RIFF", 4);
-  PutLittle(header + 4, static_cast<uint32_t>(36 + data), 4);
-  std::memcpy(header + 8, "WAVEfmt ", 8);
-  PutLittle(header + 16, 16, 4);                     // format chunk size
-  PutLittle(header + 20, 1, 2);                      // PCM
-  PutLittle(header + 22, 2, 2);                      // stereo
-  PutLittle(header + 24, PlayerSampleRate, 4);
-  PutLittle(header + 28, PlayerSampleRate * 4, 4);   // bytes a second
-  PutLittle(header + 32, 4, 2);                      // bytes a frame
-  PutLittle(header + 34, 16, 2);                     // bits a sample
-  std::memcpy(header + 36, "data", 4);
-  PutLittle(header + 40, static_cast<uint32_t>(data), 4);
-  std::fseek(file, 0, SEEK_SET);
-  std::fwrite(header, 1, sizeof header, file);
 }
 
 void HeadlessStop();
@@ -50,13 +36,17 @@ bool HeadlessStart(const HostOptions& options) {
   Clock = 0;
   RenderedFrames = 0;
   WavFrames = 0;
+  WavFailed = false;
+  WavName = options.WavFile;
   if (!options.WavFile.empty()) {
     Wav = std::fopen(options.WavFile.c_str(), "wb");
     if (!Wav) {
       std::fprintf(stderr, "xmasdemo: cannot write %s\n", options.WavFile.c_str());
       Halt(2);
     }
-    WriteWavHeader(Wav, 0);
+    // The header is written once the length is known; until then its room is kept.
+    const std::vector<uint8_t> header = WavHeader(0);
+    std::fwrite(header.data(), 1, header.size(), Wav);
   }
   ScriptedKeysStart(options.Keys);
   return true;
@@ -64,12 +54,22 @@ bool HeadlessStart(const HostOptions& options) {
 
 void HeadlessStop() {
   if (Wav) {
-    WriteWavHeader(Wav, WavFrames);
-    bool failed = std::ferror(Wav) != 0;
+    bool failed = std::fflush(Wav) != 0 || std::ferror(Wav) != 0;
+    // The header counts what is really in the file, so a cut-off recording plays
+    // what it holds.
+    uint64_t frames = WavFrames;
+    struct stat info;
+    if (fstat(fileno(Wav), &info) == 0) {
+      const uint64_t held = static_cast<uint64_t>(info.st_size) < WavHeaderBytes
+                                ? 0
+                                : (static_cast<uint64_t>(info.st_size) - WavHeaderBytes) / 4;
+      if (held < frames) frames = held;
+    }
+    if (!WavFinish(fileno(Wav), frames)) failed = true;
     if (std::fclose(Wav) != 0) failed = true;
     Wav = nullptr;
     // Too late to change the exit code, but a cut-off recording is not kept quiet.
-    if (failed) std::fprintf(stderr, "xmasdemo: the WAV file could not be written in full\n");
+    if (failed && !WavFailed) std::fprintf(stderr, "xmasdemo: the WAV file could not be written in full\n");
   }
 }
 
@@ -97,7 +97,13 @@ void HeadlessRetraceEnded(uint32_t count) {
     if (Wav) {
       uint8_t bytes[sizeof samples];
       for (size_t i = 0; i < frames * 2; ++i) PutLittle(bytes + 2 * i, static_cast<uint16_t>(samples[i]), 2);
-      std::fwrite(bytes, 1, frames * 4, Wav);
+      if (std::fwrite(bytes, 1, frames * 4, Wav) != frames * 4) {
+        // A full disk, a file-size limit: the recording is cut off, and the run says so.
+        WavFailed = true;
+        std::fprintf(stderr, "xmasdemo: cannot write the WAV file %s: %s\n", WavName.c_str(),
+                     std::strerror(errno));
+        Halt(2);
+      }
       WavFrames += frames;
     }
     RenderedFrames += frames;

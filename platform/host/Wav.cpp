@@ -1,0 +1,108 @@
+#include "platform/host/Wav.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/Player.h"
+
+namespace {
+
+constexpr uint32_t BytesPerFrame = 4;
+
+void Put(std::vector<uint8_t>& out, size_t at, uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+void PutText(std::vector<uint8_t>& out, size_t at, const char* text) {
+  std::memcpy(out.data() + at, text, std::strlen(text));
+}
+
+// "fmt " with its 16 bytes of PCM format at `at`, then the "data" chunk's header.
+void PutFormatAndData(std::vector<uint8_t>& out, size_t at, uint32_t dataSize) {
+  PutText(out, at, "fmt ");
+  Put(out, at + 4, 16, 4);                                    // format chunk size
+  Put(out, at + 8, 1, 2);                                     // PCM
+  Put(out, at + 10, 2, 2);                                    // stereo
+  Put(out, at + 12, PlayerSampleRate, 4);
+  Put(out, at + 16, PlayerSampleRate * BytesPerFrame, 4);     // bytes a second
+  Put(out, at + 20, BytesPerFrame, 2);                        // bytes a frame
+  Put(out, at + 22, 16, 2);                                   // bits a sample
+  PutText(out, at + 24, "data");
+  Put(out, at + 28, dataSize, 4);
+}
+
+bool WriteAll(int descriptor, const uint8_t* bytes, size_t count, uint64_t at) {
+  while (count > 0) {
+    ssize_t done = pwrite(descriptor, bytes, count, static_cast<off_t>(at));
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return false;
+    bytes += done;
+    count -= static_cast<size_t>(done);
+    at += static_cast<uint64_t>(done);
+  }
+  return true;
+}
+
+bool ReadAll(int descriptor, uint8_t* bytes, size_t count, uint64_t at) {
+  while (count > 0) {
+    ssize_t done = pread(descriptor, bytes, count, static_cast<off_t>(at));
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return false;
+    bytes += done;
+    count -= static_cast<size_t>(done);
+    at += static_cast<uint64_t>(done);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<uint8_t> WavHeader(uint64_t frames) {
+  const uint64_t data = frames * BytesPerFrame;
+  if (data <= WavPlainDataLimit) {
+    std::vector<uint8_t> header(WavHeaderBytes);
+    PutText(header, 0, "RIFF");
+    Put(header, 4, 36 + data, 4);
+    PutText(header, 8, "WAVE");
+    PutFormatAndData(header, 12, static_cast<uint32_t>(data));
+    return header;
+  }
+  // The 32-bit sizes say "see ds64" (all ones); ds64 holds the real ones.
+  std::vector<uint8_t> header(Rf64HeaderBytes);
+  PutText(header, 0, "RF64");
+  Put(header, 4, 0xFFFFFFFFu, 4);
+  PutText(header, 8, "WAVE");
+  PutText(header, 12, "ds64");
+  Put(header, 16, 28, 4);                                 // ds64 chunk size
+  Put(header, 20, Rf64HeaderBytes - 8 + data, 8);         // RIFF size
+  Put(header, 28, data, 8);                               // data size
+  Put(header, 36, frames, 8);                             // sample count
+  Put(header, 44, 0, 4);                                  // no table of other chunks
+  PutFormatAndData(header, 48, 0xFFFFFFFFu);
+  return header;
+}
+
+bool MoveBytesOn(int descriptor, uint64_t from, uint64_t to, uint64_t length) {
+  constexpr size_t Block = 1 << 20;
+  std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(Block, length)));
+  uint64_t end = length;
+  while (end > 0) {
+    const size_t count = static_cast<size_t>(std::min<uint64_t>(Block, end));
+    const uint64_t start = end - count;
+    if (!ReadAll(descriptor, buffer.data(), count, from + start)) return false;
+    if (!WriteAll(descriptor, buffer.data(), count, to + start)) return false;
+    end = start;
+  }
+  return true;
+}
+
+bool WavFinish(int descriptor, uint64_t frames) {
+  const std::vector<uint8_t> header = WavHeader(frames);
+  if (header.size() > WavHeaderBytes &&
+      !MoveBytesOn(descriptor, WavHeaderBytes, header.size(), frames * BytesPerFrame))
+    return false;
+  return WriteAll(descriptor, header.data(), header.size(), 0);
+}

@@ -1,0 +1,26 @@
+// The container of the headless recording: 16-bit stereo PCM at the player's rate, a
+// plain RIFF WAV while its size fits 32 bits, RF64 (a ds64 chunk with the 64-bit
+// sizes ahead of the format) beyond.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+constexpr size_t WavHeaderBytes = 44;
+constexpr size_t Rf64HeaderBytes = 80;
+// The most sample bytes a plain header counts: its RIFF size, 36 + data, is 32 bits.
+constexpr uint64_t WavPlainDataLimit = 0xFFFFFFFFull - 36;
+
+// The header of a recording of `frames` stereo frames: 44 bytes while the data fits
+// the plain header, else the 80 bytes of RF64.
+std::vector<uint8_t> WavHeader(uint64_t frames);
+
+// Ends a recording whose sample data was written from byte 44 of the open file: writes
+// the header for `frames`, and for RF64 first moves the data 36 bytes on to make room
+// for it. False when a read or write failed.
+bool WavFinish(int descriptor, uint64_t frames);
+
+// Moves `length` bytes at `from` to `to` (to > from) within the file, from the end
+// backwards, so that no byte is overwritten before it was read. False on a failure.
+bool MoveBytesOn(int descriptor, uint64_t from, uint64_t to, uint64_t length);
