@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/BackEnd.h"
+
 namespace {
 
 // Like FILES=20 in CONFIG.SYS: 20 handles, the first 5 taken by the standard devices.
@@ -171,6 +173,15 @@ uint16_t Resolve(std::string_view dosName, std::string& path) {
   return 0;
 }
 
+// A load may walk a file for long (a link file's directory has up to 65,535 entries,
+// each looked up afresh): every so many calls the host fetches its events, so that a
+// signal or the window's close button still ends the run at once.
+void LetTheHostIn() {
+  constexpr uint32_t CallsBetweenEvents = 256;
+  static uint32_t calls = 0;
+  if (++calls % CallsBetweenEvents == 0) InstalledBackEnd().PumpEvents();
+}
+
 OpenHandle* Lookup(uint16_t handle) {
   if (handle < FirstFileHandle || handle >= HandleCount) return nullptr;
   OpenHandle& slot = Handles[handle];
@@ -190,6 +201,7 @@ std::string DosHostPath(std::string_view dosName) {
 }
 
 uint16_t DosOpen(const char* name, uint8_t access, uint16_t& handle) {
+  LetTheHostIn();
   uint8_t mode = access & 0x07;
   if (mode > 2) return AccessCodeInvalid;
   if (name == nullptr || name[0] == '\0') return FileNotFound;
@@ -228,6 +240,7 @@ uint16_t DosOpen(const char* name, uint8_t access, uint16_t& handle) {
 
 uint16_t DosRead(uint16_t handle, void* destination, uint16_t count, uint16_t& bytesRead) {
   bytesRead = 0;
+  LetTheHostIn();
   OpenHandle* slot = Lookup(handle);
   if (slot == nullptr) return HandleInvalid;
   if (slot->Access == 1) return AccessDenied;
@@ -259,6 +272,7 @@ uint16_t DosClose(uint16_t handle) {
 }
 
 uint16_t DosSeek(uint16_t handle, uint8_t method, uint16_t high, uint16_t low, uint32_t& position) {
+  LetTheHostIn();
   OpenHandle* slot = Lookup(handle);
   if (slot == nullptr) return HandleInvalid;
   if (method > 2) return FunctionInvalid;
