@@ -102,7 +102,14 @@ void HostCatchSignals() {
   action.sa_flags = SA_RESETHAND | SA_RESTART;
   // Also when the shell that started us in the background told us to ignore SIGINT:
   // whoever sends it now means it.
-  for (int number : {SIGINT, SIGTERM, SIGHUP}) sigaction(number, &action, nullptr);
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (int number : {SIGINT, SIGTERM, SIGHUP}) {
+    sigaction(number, &action, nullptr);
+    sigaddset(&ending, number);
+  }
+  // Heard even when whoever started us held them back: one that waited is noted now.
+  sigprocmask(SIG_UNBLOCK, &ending, nullptr);
   // A reader gone from a pipe, a file-size limit: a write fails with an error the
   // program reports, instead of the process dying without its end.
   signal(SIGPIPE, SIG_IGN);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -102,6 +103,28 @@ int StartProgram(const std::string& program, const std::vector<std::string>& arg
     dup2(devnull, 1);
     dup2(devnull, 2);
   }
+  if (launch.OutputToClosedPipe) {
+    int ends[2];
+    if (pipe(ends) != 0) _exit(125);
+    dup2(ends[1], 1);
+    dup2(ends[1], 2);
+    close(ends[0]);
+    close(ends[1]);
+  }
+  if (!launch.ErrorFile.empty()) {
+    int file = open(launch.ErrorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (file < 0) _exit(125);
+    dup2(file, 2);
+    close(file);
+  }
+  if (launch.FileSizeLimit != 0) {
+    rlimit limit{launch.FileSizeLimit, launch.FileSizeLimit};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+  }
+  // As a shell leaves them to a program it starts, whatever the test process does.
+  signal(SIGPIPE, SIG_DFL);
+  signal(SIGXFSZ, SIG_DFL);
+  for (int descriptor : launch.Closed) close(descriptor);
   for (const std::string& variable : launch.Environment) putenv(const_cast<char*>(variable.c_str()));
   if (launch.IgnoreInterrupt) signal(SIGINT, SIG_IGN);
   ExecProgram(program, arguments, directory);

@@ -21,8 +21,17 @@ struct ProgramLaunch {
   std::vector<std::string> Environment;   // NAME=VALUE, added to ours
   // As a non-interactive shell starts a background job: SIGINT ignored.
   bool IgnoreInterrupt = false;
+  // Descriptors (of 0, 1, 2) closed before the program starts, as `>&-` does.
+  std::vector<int> Closed;
+  // Standard output and error a pipe whose reader has gone: a write fails (or signals).
+  bool OutputToClosedPipe = false;
+  // Standard error into this file instead of /dev/null.
+  std::string ErrorFile;
+  // The largest file the program may write (ulimit -f), in bytes; 0 no limit.
+  unsigned long FileSizeLimit = 0;
 };
-// The process id, or -1 when it could not be started. Its output goes to /dev/null.
+// The process id, or -1 when it could not be started. Its output goes to /dev/null
+// unless launch says otherwise.
 int StartProgram(const std::string& program, const std::vector<std::string>& arguments,
                  const std::string& directory, const ProgramLaunch& launch);
 // Waits up to timeoutMilliseconds for it to end. When it has not ended by then it is
