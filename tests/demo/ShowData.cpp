@@ -47,15 +47,23 @@ std::vector<LinkFixtureEntry> Without(std::vector<LinkFixtureEntry> entries, con
   return entries;
 }
 
+std::vector<LinkFixtureEntry> Replacing(std::vector<LinkFixtureEntry> entries, const ShowData& data) {
+  for (LinkFixtureEntry& entry : entries) {
+    for (const LinkFixtureEntry& replaced : data.Replaced)
+      if (replaced.Name == entry.Name) entry.Bytes = replaced.Bytes;
+  }
+  return entries;
+}
+
 std::vector<LinkFixtureEntry> MainEntries(const ShowData& data) {
-  return Without({
+  return Replacing(Without({
       {"TALVIKS.PCX", Pcx(LogoPicture(data))},
       {"HOMVERD.PCX", Pcx(BackgroundPicture(data))},
       {"ANIM1.PCX", Pcx(SheetPicture())},
       {"THEFONT.ZGF", Font()},
       {"SCROLL1.TXT", TextBytes("MERRY CHRISTMAS FROM THE TESTS!   ")},
       {"SCROLL2.TXT", TextBytes("a lower-case text, made spaces; AND 1234567890   ")},
-  }, data.Missing);
+  }, data.Missing), data);
 }
 
 std::vector<uint8_t> Module(int sample) {
@@ -84,8 +92,9 @@ MadePicture SheetPicture() {
 
 void WriteShowData(const std::string& directory, const ShowData& data) {
   WriteFileBytes(directory + "/INTRO.DAT",
-                 LinkFileBytes(Module(1), Without({{"INTRO.PCX", Pcx(IntroPicture(data))}}, data.Missing)));
-  WriteFileBytes(directory + "/BRIMWEL.DAT", LinkFileBytes(Module(2), MainEntries(data)));
+                 LinkFileBytes(Module(1), Replacing(Without({{"INTRO.PCX", Pcx(IntroPicture(data))}}, data.Missing), data)));
+  WriteFileBytes(directory + "/BRIMWEL.DAT",
+                 LinkFileBytes(data.MainModule.empty() ? Module(2) : data.MainModule, MainEntries(data)));
 }
 
 void WriteMainSceneFiles(const std::string& directory, const ShowData& data) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/LinkFixture.h"
+
 struct ShowData {
   // The brightest value in each picture's faded colours (0..15 for the intro, 0..79
   // for the logo and the background): it decides how long each fade takes.
@@ -14,6 +16,10 @@ struct ShowData {
   uint8_t MainTop = 63;
   // A datafile left out of its link file, if any.
   std::string Missing;
+  // Datafiles whose bytes stand in for the made ones, by name.
+  std::vector<LinkFixtureEntry> Replaced;
+  // The logo's and main scene's module instead of the made one, when not empty.
+  std::vector<uint8_t> MainModule;
 };
 
 // The pixels and palette of each picture, as the tests wrote them.

@@ -1,5 +1,7 @@
 #include "RunProgram.h"
 
+#include "LinkFixture.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -25,10 +27,29 @@ namespace {
   _exit(127);
 }
 
+// In the child: what launch asks of the process beyond its descriptors.
+void ApplyLaunch(const ProgramLaunch& launch) {
+  if (launch.FileSizeLimit != 0) {
+    rlimit limit{launch.FileSizeLimit, launch.FileSizeLimit};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+  }
+  // As a shell leaves them to a program it starts, whatever the test process does.
+  signal(SIGPIPE, SIG_DFL);
+  signal(SIGXFSZ, SIG_DFL);
+  for (const std::string& variable : launch.Environment) putenv(const_cast<char*>(variable.c_str()));
+  if (launch.IgnoreInterrupt) signal(SIGINT, SIG_IGN);
+  if (launch.Unprivileged && !ActAsAnUnprivilegedUser()) _exit(125);
+}
+
 }  // namespace
 
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& directory) {
+  return RunProgram(program, arguments, directory, ProgramLaunch{});
+}
+
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::string& directory, const ProgramLaunch& launch) {
   ProgramResult result;
   int out[2];
   int err[2];
@@ -55,6 +76,7 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
     close(err[1]);
     int devnull = open("/dev/null", O_RDONLY);
     if (devnull >= 0) dup2(devnull, 0);
+    ApplyLaunch(launch);
     ExecProgram(program, arguments, directory);
   }
   close(out[1]);
@@ -117,16 +139,8 @@ int StartProgram(const std::string& program, const std::vector<std::string>& arg
     dup2(file, 2);
     close(file);
   }
-  if (launch.FileSizeLimit != 0) {
-    rlimit limit{launch.FileSizeLimit, launch.FileSizeLimit};
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
-  }
-  // As a shell leaves them to a program it starts, whatever the test process does.
-  signal(SIGPIPE, SIG_DFL);
-  signal(SIGXFSZ, SIG_DFL);
   for (int descriptor : launch.Closed) close(descriptor);
-  for (const std::string& variable : launch.Environment) putenv(const_cast<char*>(variable.c_str()));
-  if (launch.IgnoreInterrupt) signal(SIGINT, SIG_IGN);
+  ApplyLaunch(launch);
   ExecProgram(program, arguments, directory);
 }
 

@@ -29,7 +29,14 @@ struct ProgramLaunch {
   std::string ErrorFile;
   // The largest file the program may write (ulimit -f), in bytes; 0 no limit.
   unsigned long FileSizeLimit = 0;
+  // Run as the user "nobody", whom file permissions stop (the tests run as root).
+  bool Unprivileged = false;
 };
+
+// RunProgram with launch's environment, file-size limit and user (its descriptor
+// settings are StartProgram's alone).
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::string& directory, const ProgramLaunch& launch);
 // The process id, or -1 when it could not be started. Its output goes to /dev/null
 // unless launch says otherwise.
 int StartProgram(const std::string& program, const std::vector<std::string>& arguments,
