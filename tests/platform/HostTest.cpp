@@ -197,6 +197,7 @@ TEST(HostDeathTest, WavHoldsOneSecondOfSilenceForSeventyRetraces) {
   EXPECT_EQ(bytes.find_first_not_of('\0', 44), std::string::npos);
 }
 
+// The write that fails ends the run there, with the reason and code 2.
 TEST(HostDeathTest, AWavThatCannotBeWrittenInFullIsReported) {
   EXPECT_EXIT(
       {
@@ -204,7 +205,7 @@ TEST(HostDeathTest, AWavThatCannotBeWrittenInFullIsReported) {
         for (int i = 0; i < 70; ++i) WaitRetrace();
         Halt(0);
       },
-      ::testing::ExitedWithCode(0), "WAV file could not be written");
+      ::testing::ExitedWithCode(2), "cannot write the WAV file /dev/full: No space left on device");
 }
 
 TEST(HostDeathTest, UnwritableTraceIsAUsageError) {
