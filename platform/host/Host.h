@@ -39,6 +39,7 @@ bool ScriptedKeysLeft();
 // SIGINT, SIGTERM and SIGHUP only note that the process should end; the back ends
 // call HostHaltOnSignal where they pump or sleep, and the end then goes through Halt
 // with code 128 + the signal's number. A second such signal ends the process at once.
+// SIGPIPE and SIGXFSZ are ignored: a write they would stop fails instead, and is reported.
 void HostCatchSignals();
 void HostHaltOnSignal();
 

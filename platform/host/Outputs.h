@@ -14,7 +14,8 @@ constexpr const char* ShowDataFiles[] = {"INTRO.DAT", "BRIMWEL.DAT"};
 // the program opens later takes one of them and gets its messages written into it.
 void GuardStandardDescriptors();
 
-// An output file as its option names it.
+// An output file as its option names it. Every option that writes a file is listed,
+// so that none of them can name the data.
 struct OutputFile {
   std::string Option;   // "--trace", "--wav", "--snapshot"
   std::string Path;
