@@ -59,7 +59,7 @@ void HeadlessStop() {
     // what it holds.
     uint64_t frames = WavFrames;
     struct stat info;
-    if (fstat(fileno(Wav), &info) == 0) {
+    if (fstat(fileno(Wav), &info) == 0 && S_ISREG(info.st_mode)) {
       const uint64_t held = static_cast<uint64_t>(info.st_size) < WavHeaderBytes
                                 ? 0
                                 : (static_cast<uint64_t>(info.st_size) - WavHeaderBytes) / 4;
