@@ -55,4 +55,9 @@ add_custom_target(xmas_manuals ALL DEPENDS ${manual_files})
 # The tests install the tree and build the package: all of it is made before them.
 set_property(GLOBAL APPEND PROPERTY XMAS_TEST_DEPENDS linktool xmas_data xmas_icons xmas_manuals)
 
+# The installed program looks for its data relative to its own folder first, and then
+# where the configured prefix would have put it.
+file(RELATIVE_PATH data_from_program ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/xmasdemo)
+target_compile_definitions(xmas_host PRIVATE XMAS_DATA_FROM_PROGRAM="${data_from_program}")
+
 include(${CMAKE_CURRENT_LIST_DIR}/Package.cmake)

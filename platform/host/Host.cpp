@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,14 +15,12 @@
 #include "platform/DosFiles.h"
 #include "platform/Machine.h"
 #include "platform/Pc.h"
+#include "platform/host/DataFolder.h"
 #include "platform/host/Outputs.h"
 #include "platform/host/Snapshot.h"
 
 #ifndef XMAS_VERSION
 #define XMAS_VERSION "0"
-#endif
-#ifndef XMAS_INSTALLED_DATA
-#define XMAS_INSTALLED_DATA "/usr/local/share/xmasdemo"
 #endif
 
 namespace {
@@ -35,29 +32,6 @@ std::atomic<int> PendingSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
 void NoteSignal(int number) { PendingSignal.store(number, std::memory_order_relaxed); }
-
-bool HoldsIntroData(const std::filesystem::path& directory) {
-  std::error_code failure;
-  for (const auto& entry : std::filesystem::directory_iterator(directory, failure)) {
-    std::string name = entry.path().filename().string();
-    if (name.size() != 9) continue;
-    bool same = true;
-    for (size_t i = 0; i < 9; ++i) {
-      if (std::toupper(static_cast<unsigned char>(name[i])) != "INTRO.DAT"[i]) same = false;
-    }
-    if (same) return true;
-  }
-  return false;
-}
-
-std::string DefaultDataDirectory() {
-  std::error_code failure;
-  std::filesystem::path here = std::filesystem::current_path(failure);
-  if (!failure && HoldsIntroData(here)) return here.string();
-  std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", failure);
-  if (!failure && HoldsIntroData(program.parent_path())) return program.parent_path().string();
-  return XMAS_INSTALLED_DATA;
-}
 
 // The chosen back end with the options' policy around it: a snapshot is taken as its
 // retrace begins, before the frame is shown; the watchdog acts as a retrace ends.
@@ -147,7 +121,19 @@ void HostStartup(int argc, char** argv, const HostBackEnd& shown) {
     TheOptions.HaveMaxFrames = true;
     TheOptions.MaxFrames = HeadlessDefaultMaxFrames;
   }
-  if (TheOptions.DataDirectory.empty()) TheOptions.DataDirectory = DefaultDataDirectory();
+  // Both data files are there before anything starts, or the user is told where they
+  // were looked for.
+  bool given = !TheOptions.DataDirectory.empty();
+  std::vector<std::string> folders = {TheOptions.DataDirectory};
+  if (!given) {
+    std::error_code failure;
+    folders = DataFolderCandidates(std::filesystem::current_path(failure).string(), ProgramFolder());
+  }
+  if (!ChooseDataFolder(folders, given, TheOptions.DataDirectory, error)) {
+    std::fprintf(stderr, "xmasdemo: %s\n", error.c_str());
+    TheOptions = HostOptions{};
+    Halt(1);
+  }
   DosSetDataDirectory(TheOptions.DataDirectory);
   for (const OutputFile& output : OutputFiles(TheOptions)) {
     std::string data = DataFileNamedBy(output.Path);

@@ -9,6 +9,9 @@
 #ifndef XMAS_INSTALLED_DATA
 #define XMAS_INSTALLED_DATA "/usr/local/share/xmasdemo"
 #endif
+#ifndef XMAS_DATA_FROM_PROGRAM
+#define XMAS_DATA_FROM_PROGRAM "../share/xmasdemo"
+#endif
 
 namespace {
 
@@ -84,15 +87,17 @@ const char* const HelpText =
     "  --wav FILE             headless: write the sound as 16-bit stereo 48 kHz WAV\n"
     "  --max-frames N         end with exit code 3 after N retraces (headless default: 84000,\n"
     "                         20 minutes of show)\n"
-    "  --data DIR             where INTRO.DAT and BRIMWEL.DAT are (default: the current\n"
-    "                         directory if it holds INTRO.DAT, else the program's directory,\n"
-    "                         else " XMAS_INSTALLED_DATA ")\n"
+    "  --data DIR             the folder that holds INTRO.DAT and BRIMWEL.DAT (default: the\n"
+    "                         first that holds both of the current folder, the program's\n"
+    "                         own, " XMAS_DATA_FROM_PROGRAM " from the program's, and\n"
+    "                         " XMAS_INSTALLED_DATA ")\n"
     "  --help                 this text\n"
     "  --version              the program's version\n"
     "\n"
-    "Exit codes: 0 the show ended, 1 a load failed, 2 a usage error, 3 the headless run was\n"
-    "stopped (watchdog, or waiting for a key that no --keys entry gives), 128 + N ended by\n"
-    "signal N (130 SIGINT, 143 SIGTERM); the window's close button ends it with 0.\n";
+    "Exit codes: 0 the show ended, 1 a data file is missing or a load failed, 2 a usage error\n"
+    "or an output file that could not be written whole, 3 the run was stopped (--max-frames,\n"
+    "or waiting for a key that no --keys entry gives), 128 + N ended by signal N (130 SIGINT,\n"
+    "143 SIGTERM); the window's close button ends it with 0.\n";
 
 bool KeyByName(const std::string& name, uint8_t& character, uint8_t& scanCode) {
   struct Named {
@@ -197,9 +202,9 @@ ParseResult ParseHostOptions(int argc, const char* const* argv, HostOptions& opt
       }
       options.HaveMaxFrames = true;
     } else if (option == "--trace" || option == "--wav" || option == "--data") {
-      if (!takesValue("a file name")) return ParseResult::Error;
+      if (!takesValue(option == "--data" ? "a folder" : "a file name")) return ParseResult::Error;
       if (value.empty()) {
-        error = option + " wants a non-empty name";
+        error = option + (option == "--data" ? " wants a folder" : " wants a non-empty name");
         return ParseResult::Error;
       }
       std::string& target = option == "--trace" ? options.TraceFile

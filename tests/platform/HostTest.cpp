@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -22,9 +23,16 @@
 
 namespace {
 
+// The host checks that the data is there before it starts: the built data is given,
+// unless the case names its own, or says --no-data to let the host look for it.
 void Start(std::vector<std::string> arguments) {
   static std::vector<std::string> kept;
   kept = std::move(arguments);
+  if (std::find(kept.begin(), kept.end(), "--data") == kept.end() &&
+      std::find(kept.begin(), kept.end(), "--no-data") == kept.end()) {
+    kept.insert(kept.begin(), {"--data", XMAS_BUILD_DIR});
+  }
+  kept.erase(std::remove(kept.begin(), kept.end(), "--no-data"), kept.end());
   kept.insert(kept.begin(), "xmasdemo");
   static std::vector<char*> argv;
   argv.clear();
@@ -147,21 +155,25 @@ INSTANTIATE_TEST_SUITE_P(
                       CardCase{"NoSoundCard", {"--headless", "--no-sound-card"}, 0, 0}),
     NameOfCase());
 
-TEST(HostDeathTest, DataDirectoryDefaultsToOneHoldingIntroDat) {
+TEST(HostDeathTest, DataDirectoryDefaultsToTheCurrentOneWhenItHoldsTheData) {
   std::string here = MakeTempDirectory("host-data");
   WriteFileText(here + "/Intro.Dat", "x");
+  WriteFileText(here + "/brimwel.dat", "x");
+  std::string other = MakeTempDirectory("host-data-given");
+  WriteFileText(other + "/INTRO.DAT", "x");
+  WriteFileText(other + "/BRIMWEL.DAT", "x");
   EXPECT_EXIT(
       {
         if (chdir(here.c_str()) != 0) Halt(1);
-        Start({"--headless"});
+        Start({"--headless", "--no-data"});
         Halt(std::filesystem::equivalent(DosDataDirectory(), here) ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
   EXPECT_EXIT(
       {
         if (chdir(here.c_str()) != 0) Halt(1);
-        Start({"--headless", "--data", "/elsewhere"});
-        Halt(DosDataDirectory() == "/elsewhere" ? 0 : 1);
+        Start({"--headless", "--data", other});
+        Halt(DosDataDirectory() == other ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }

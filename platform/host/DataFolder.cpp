@@ -1,0 +1,125 @@
+#include "platform/host/DataFolder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/DosFiles.h"
+
+#ifndef XMAS_INSTALLED_DATA
+#define XMAS_INSTALLED_DATA "/usr/local/share/xmasdemo"
+#endif
+// The installed data folder as seen from the installed program's folder.
+#ifndef XMAS_DATA_FROM_PROGRAM
+#define XMAS_DATA_FROM_PROGRAM "../share/xmasdemo"
+#endif
+
+namespace {
+
+const char* const DataFiles[] = {"INTRO.DAT", "BRIMWEL.DAT"};
+
+enum class FileState { Readable, Missing, Unreadable };
+
+// As the show will open it: the DOS name in that folder, a plain file we may read.
+FileState CheckFile(const std::string& folder, const char* name, std::string& path, int& error) {
+  std::string previous = DosDataDirectory();
+  DosSetDataDirectory(folder);
+  path = DosHostPath(name);
+  DosSetDataDirectory(previous);
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return FileState::Missing;
+  int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (descriptor < 0) {
+    error = errno;
+    return FileState::Unreadable;
+  }
+  close(descriptor);
+  return FileState::Readable;
+}
+
+std::string JoinFolders(const std::vector<std::string>& folders) {
+  std::string text;
+  for (size_t i = 0; i < folders.size(); ++i) {
+    if (i > 0) text += i + 1 == folders.size() ? " and " : ", ";
+    text += folders[i];
+  }
+  return text;
+}
+
+}  // namespace
+
+std::vector<std::string> DataFolderCandidates(const std::string& current, const std::string& programFolder) {
+  std::vector<std::string> folders;
+  auto add = [&](const std::string& folder) {
+    if (folder.empty()) return;
+    std::string normal = std::filesystem::path(folder).lexically_normal().string();
+    while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+    for (const std::string& known : folders)
+      if (known == normal) return;
+    folders.push_back(normal);
+  };
+  add(current);
+  add(programFolder);
+  if (!programFolder.empty()) add(programFolder + "/" + XMAS_DATA_FROM_PROGRAM);
+  add(XMAS_INSTALLED_DATA);
+  return folders;
+}
+
+bool ChooseDataFolder(const std::vector<std::string>& folders, bool given, std::string& chosen,
+                      std::string& error) {
+  const char* help = given ? "; --data names the folder that holds INTRO.DAT and BRIMWEL.DAT"
+                           : "; name the folder that holds INTRO.DAT and BRIMWEL.DAT with --data DIR";
+  bool anywhere[2] = {false, false};
+  std::string unreadable;
+  for (const std::string& folder : folders) {
+    bool whole = true;
+    for (int i = 0; i < 2; ++i) {
+      std::string path;
+      int reason = 0;
+      FileState state = CheckFile(folder, DataFiles[i], path, reason);
+      if (state == FileState::Unreadable && unreadable.empty())
+        unreadable = "cannot read the show's data file " + path + ": " + std::strerror(reason);
+      if (state == FileState::Readable) anywhere[i] = true;
+      else whole = false;
+    }
+    if (whole) {
+      chosen = folder;
+      return true;
+    }
+  }
+  if (!unreadable.empty()) {
+    error = unreadable + help;
+    return false;
+  }
+  if (given && !folders.empty()) {
+    struct stat info;
+    if (stat(folders[0].c_str(), &info) != 0) {
+      error = "--data wants a folder: " + folders[0] + ": " + std::strerror(errno);
+      return false;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+      error = "--data wants a folder: " + folders[0] + " is not one";
+      return false;
+    }
+  }
+  std::string looked = " (looked in " + JoinFolders(folders) + ")";
+  if (anywhere[0] && anywhere[1]) {
+    error = "the show's data files INTRO.DAT and BRIMWEL.DAT are not in one folder" + looked + help;
+  } else if (anywhere[0] || anywhere[1]) {
+    error = std::string("the show's data file ") + DataFiles[anywhere[0] ? 1 : 0] + " is missing" + looked + help;
+  } else {
+    error = "the show's data files INTRO.DAT and BRIMWEL.DAT are missing" + looked + help;
+  }
+  return false;
+}
+
+std::string ProgramFolder() {
+  std::error_code failure;
+  std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", failure);
+  if (failure) return {};
+  return program.parent_path().string();
+}
