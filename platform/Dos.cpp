@@ -15,6 +15,7 @@
 namespace {
 
 bool Ending = false;
+int EndCode = 0;
 
 // Few parts of the machine hold something that must end with the process (the music);
 // they say so here, and Halt need not know them.
@@ -45,6 +46,10 @@ void DosWriteLine(const char* text) { DosWriteLine(text, std::strlen(text)); }
 
 bool Halting() { return Ending; }
 
+void HaltFailed(int code) {
+  if (Ending && EndCode == 0) EndCode = code;
+}
+
 // Every end of the program comes through here, the show's own, a fatal load failure,
 // the window's close button and a signal alike, so none of them leaves sound playing,
 // a device open or the trace without its last line. The guard makes a second Halt on
@@ -55,11 +60,13 @@ void Halt(int code) {
     _exit(code);
   }
   Ending = true;
+  EndCode = code;
   for (int i = 0; i < HaltHandlerCount; ++i) HaltHandlers[i]();   // no sound outlives the program
   DosCloseAll();
   InstalledBackEnd().Stop();
-  TraceEvent("exit %d", code);
-  TraceClose();
+  TraceEvent("exit %d", EndCode);
+  if (!TraceClose()) HaltFailed(2);
+  code = EndCode;
   std::fflush(stdout);
   std::fflush(stderr);
   if (HaltExit != nullptr) {

@@ -12,9 +12,11 @@ void PassOneRetrace();
 // showed and the trace's last checksums.
 void VideoReset();
 
-// Trace file.
+// Trace file. It is written whole or not at all: a write that fails ends the run with
+// code 2 and removes the file. TraceOpen fails with errno saying why.
 bool TraceOpen(const char* path);
-void TraceClose();
+// False when the trace could not be written whole (it is then removed).
+bool TraceClose();
 // Once a frame, so that a run killed from outside leaves its trace up to that frame.
 void TraceFlush();
 
@@ -29,6 +31,10 @@ void RaiseInterruptLine(uint8_t line);
 
 // Halt's guard: set while the process is ending.
 bool Halting();
+// While the process ends: a file owed to the user (the trace, the WAV, a snapshot) was
+// not written whole, so a run that was to end with 0 ends with code instead. Outside
+// Halt it does nothing.
+void HaltFailed(int code);
 // The end's registry, as with atexit: Halt calls each handler once, in the order they
 // were registered, before it closes the files, stops the back end and writes the
 // `exit` trace line. Registering a handler again does nothing.

@@ -1,38 +1,51 @@
-// The trace file: "<retraces completed> <event>" a line.
+// The trace file: "<retraces completed> <event>" a line, written whole or not at all.
 #include "platform/Trace.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/Machine.h"
+#include "platform/OutputStream.h"
 #include "platform/Pc.h"
 
 namespace {
-FILE* TraceFile = nullptr;
+OutputStream TraceFile;
 }
 
 bool TraceOpen(const char* path) {
   TraceClose();
-  TraceFile = std::fopen(path, "w");
-  return TraceFile != nullptr;
+  std::string reason;
+  return OutputCreate(TraceFile, path, reason);
 }
 
-void TraceClose() {
-  if (TraceFile) std::fclose(TraceFile);
-  TraceFile = nullptr;
+bool TraceClose() {
+  if (TraceFile.Stream == nullptr) return true;
+  if (OutputClose(TraceFile)) return true;
+  OutputFailed(TraceFile, "trace file");
+  return false;
 }
 
 void TraceFlush() {
-  if (TraceFile) std::fflush(TraceFile);
+  if (TraceFile.Stream == nullptr || OutputFlush(TraceFile)) return;
+  // A trace with a hole in it would mislead whoever reads it: the run ends here.
+  OutputFailed(TraceFile, "trace file");
+  if (Halting()) {
+    HaltFailed(2);
+  } else {
+    Halt(2);
+  }
 }
 
-bool TraceOn() { return TraceFile != nullptr; }
+bool TraceOn() { return TraceFile.Stream != nullptr; }
 
 void TraceEvent(const char* format, ...) {
-  if (!TraceFile) return;
-  std::fprintf(TraceFile, "%u ", static_cast<unsigned>(RetraceCount()));
+  if (TraceFile.Stream == nullptr) return;
+  std::FILE* out = TraceFile.Stream;
+  bool written = std::fprintf(out, "%u ", static_cast<unsigned>(RetraceCount())) >= 0;
   va_list arguments;
   va_start(arguments, format);
-  std::vfprintf(TraceFile, format, arguments);
+  written = std::vfprintf(out, format, arguments) >= 0 && written;
   va_end(arguments);
-  std::fputc('\n', TraceFile);
+  written = std::fputc('\n', out) != EOF && written;
+  if (!written) OutputNoteFailure(TraceFile, errno);
 }

@@ -3,14 +3,14 @@
 // into a WAV file). Nothing here reads the wall clock, so the same options give the
 // same frames and the same samples, byte for byte, on any machine at any load: that
 // is what makes the trace, the snapshots and the WAV usable as tests.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/Machine.h"
+#include "platform/OutputStream.h"
 #include "platform/Pc.h"
 #include "platform/Player.h"
 #include "platform/host/Host.h"
@@ -19,11 +19,9 @@
 namespace {
 
 uint64_t Clock = 0;
-FILE* Wav = nullptr;
+OutputStream Wav;
 uint64_t WavFrames = 0;
 uint64_t RenderedFrames = 0;   // sound frames made since start
-std::string WavName;
-bool WavFailed = false;        // reported as it happened
 
 void PutLittle(uint8_t* out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
@@ -36,41 +34,37 @@ bool HeadlessStart(const HostOptions& options) {
   Clock = 0;
   RenderedFrames = 0;
   WavFrames = 0;
-  WavFailed = false;
-  WavName = options.WavFile;
   if (!options.WavFile.empty()) {
-    Wav = std::fopen(options.WavFile.c_str(), "wb");
-    if (!Wav) {
-      std::fprintf(stderr, "xmasdemo: cannot write %s\n", options.WavFile.c_str());
+    std::string reason;
+    if (!OutputCreate(Wav, options.WavFile, reason)) {
+      std::fprintf(stderr, "xmasdemo: cannot write the WAV file %s: %s\n", options.WavFile.c_str(),
+                   reason.c_str());
       Halt(2);
     }
-    // The header is written once the length is known; until then its room is kept.
-    const std::vector<uint8_t> header = WavHeader(0);
-    std::fwrite(header.data(), 1, header.size(), Wav);
+    // A file gets its header once the length is known; until then its room is kept. A
+    // stream that cannot be rewound (a pipe) keeps this first header, which claims the
+    // longest data a plain WAV can hold, as streamed WAVs do.
+    const std::vector<uint8_t> header = WavHeader(Wav.Regular ? 0 : WavPlainDataLimit / 4);
+    if (!OutputWrite(Wav, header.data(), header.size()) || !OutputFlush(Wav)) {
+      OutputFailed(Wav, "WAV file");
+      Halt(2);
+    }
   }
   ScriptedKeysStart(options.Keys);
   return true;
 }
 
+// The header gets the length only now; a WAV that could not be finished is removed.
 void HeadlessStop() {
-  if (Wav) {
-    bool failed = std::fflush(Wav) != 0 || std::ferror(Wav) != 0;
-    // The header counts what is really in the file, so a cut-off recording plays
-    // what it holds.
-    uint64_t frames = WavFrames;
-    struct stat info;
-    if (fstat(fileno(Wav), &info) == 0 && S_ISREG(info.st_mode)) {
-      const uint64_t held = static_cast<uint64_t>(info.st_size) < WavHeaderBytes
-                                ? 0
-                                : (static_cast<uint64_t>(info.st_size) - WavHeaderBytes) / 4;
-      if (held < frames) frames = held;
-    }
-    if (!WavFinish(fileno(Wav), frames)) failed = true;
-    if (std::fclose(Wav) != 0) failed = true;
-    Wav = nullptr;
-    // Too late to change the exit code, but a cut-off recording is not kept quiet.
-    if (failed && !WavFailed) std::fprintf(stderr, "xmasdemo: the WAV file could not be written in full\n");
+  if (Wav.Stream == nullptr) return;
+  bool written = OutputFlush(Wav);
+  if (written && Wav.Regular && !WavFinish(fileno(Wav.Stream), WavFrames)) {
+    OutputNoteFailure(Wav, errno);
+    written = false;
   }
+  if (written && OutputClose(Wav)) return;
+  OutputFailed(Wav, "WAV file");
+  HaltFailed(2);
 }
 
 uint64_t HeadlessNow() { return Clock; }
@@ -94,14 +88,12 @@ void HeadlessRetraceEnded(uint32_t count) {
     size_t frames = static_cast<size_t>(due - RenderedFrames);
     if (frames > PlayerSampleRate / RetracesPerSecond + 1) frames = PlayerSampleRate / RetracesPerSecond + 1;
     PlayerRender(samples, frames);
-    if (Wav) {
+    if (Wav.Stream != nullptr) {
       uint8_t bytes[sizeof samples];
       for (size_t i = 0; i < frames * 2; ++i) PutLittle(bytes + 2 * i, static_cast<uint16_t>(samples[i]), 2);
-      if (std::fwrite(bytes, 1, frames * 4, Wav) != frames * 4) {
-        // A full disk, a file-size limit: the recording is cut off, and the run says so.
-        WavFailed = true;
-        std::fprintf(stderr, "xmasdemo: cannot write the WAV file %s: %s\n", WavName.c_str(),
-                     std::strerror(errno));
+      if (!OutputWrite(Wav, bytes, frames * 4)) {
+        // A full disk, a file-size limit: the recording would be cut off.
+        OutputFailed(Wav, "WAV file");
         Halt(2);
       }
       WavFrames += frames;

@@ -35,25 +35,49 @@ void NoteSignal(int number) { PendingSignal.store(number, std::memory_order_rela
 
 // The chosen back end with the options' policy around it: a snapshot is taken as its
 // retrace begins, before the frame is shown; the watchdog acts as a retrace ends.
-void PolicyStop() { Chosen->Stop(); }
+// Which snapshots have been written; one whose frame the run never reached is a file
+// the user asked for and does not get.
+std::vector<bool> SnapshotTaken;
+
+void ReportSnapshotsNotTaken() {
+  for (size_t i = 0; i < SnapshotTaken.size() && i < TheOptions.Snapshots.size(); ++i) {
+    if (SnapshotTaken[i]) continue;
+    const Snapshot& shot = TheOptions.Snapshots[i];
+    std::fprintf(stderr, "xmasdemo: no snapshot %s: the run ended at frame %u, before frame %u\n",
+                 shot.File.c_str(), static_cast<unsigned>(RetraceCount()), static_cast<unsigned>(shot.Frame));
+    HaltFailed(2);
+  }
+  SnapshotTaken.clear();
+}
+
+void PolicyStop() {
+  if (Halting()) ReportSnapshotsNotTaken();
+  Chosen->Stop();
+}
 uint64_t PolicyNow() { return Chosen->Now(); }
 void PolicySleepUntil(uint64_t time) { Chosen->SleepUntil(time); }
 void PolicyPumpEvents() { Chosen->PumpEvents(); }
 bool PolicyKeysMayArrive() { return Chosen->KeysMayArrive(); }
 
 void PolicyPresent(const uint8_t* screen, const uint8_t* dac) {
-  for (const Snapshot& shot : TheOptions.Snapshots) {
-    if (shot.Frame == RetraceCount() && !WritePng(shot.File.c_str(), screen, dac)) {
-      std::fprintf(stderr, "xmasdemo: cannot write snapshot %s\n", shot.File.c_str());
+  for (size_t i = 0; i < TheOptions.Snapshots.size(); ++i) {
+    const Snapshot& shot = TheOptions.Snapshots[i];
+    if (shot.Frame != RetraceCount()) continue;
+    std::string reason;
+    if (!WritePng(shot.File.c_str(), screen, dac, reason)) {
+      std::fprintf(stderr, "xmasdemo: cannot write the snapshot %s: %s\n", shot.File.c_str(), reason.c_str());
       Halt(2);
     }
+    if (i < SnapshotTaken.size()) SnapshotTaken[i] = true;
   }
   Chosen->Present(screen, dac);
 }
 
 void PolicyRetraceEnded(uint32_t count) {
   if (TheOptions.HaveMaxFrames && count > TheOptions.MaxFrames) {
-    std::fprintf(stderr, "xmasdemo: stopped after %u frames (the headless watchdog; see --max-frames)\n",
+    std::fprintf(stderr, TheOptions.Headless
+                             ? "xmasdemo: stopped after %u frames (the headless watchdog; see --max-frames)\n"
+                             : "xmasdemo: stopped after %u frames (--max-frames)\n",
                  static_cast<unsigned>(TheOptions.MaxFrames));
     Halt(3);
   }
@@ -142,6 +166,16 @@ void HostStartup(int argc, char** argv, const HostBackEnd& shown) {
                  output.Option.c_str(), output.Path.c_str(), data.c_str());
     Halt(2);
   }
+  // Every file the run is to write is made and written to now, not when its turn comes.
+  for (const Snapshot& shot : TheOptions.Snapshots) {
+    std::string reason;
+    if (!CheckSnapshotFile(shot.File.c_str(), reason)) {
+      std::fprintf(stderr, "xmasdemo: cannot write the snapshot %s: %s\n", shot.File.c_str(), reason.c_str());
+      TheOptions = HostOptions{};
+      Halt(2);
+    }
+  }
+  SnapshotTaken.assign(TheOptions.Snapshots.size(), false);
   if (!TheOptions.TraceFile.empty() && !TraceOpen(TheOptions.TraceFile.c_str())) {
     std::fprintf(stderr, "xmasdemo: cannot write the trace file %s: %s\n",
                  TheOptions.TraceFile.c_str(), std::strerror(errno));

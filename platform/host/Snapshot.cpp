@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/OutputStream.h"
 #include "platform/Pc.h"
 
 namespace {
@@ -65,12 +66,27 @@ size_t EncodePng(const uint8_t* screen, const uint8_t* dac, uint8_t* out) {
   return size;
 }
 
-bool WritePng(const char* path, const uint8_t* screen, const uint8_t* dac) {
+bool WritePng(const char* path, const uint8_t* screen, const uint8_t* dac, std::string& reason) {
   static uint8_t png[PngBufferBytes];
   size_t size = EncodePng(screen, dac, png);
-  if (size == 0) return false;
-  FILE* file = std::fopen(path, "wb");
-  if (!file) return false;
-  bool written = std::fwrite(png, 1, size, file) == size;
-  return std::fclose(file) == 0 && written;
+  if (size == 0) {
+    reason = "the picture could not be compressed";
+    return false;
+  }
+  OutputStream file;
+  if (!OutputCreate(file, path, reason)) return false;
+  if (OutputWrite(file, png, size) && OutputClose(file)) return true;
+  reason = OutputReason(file);
+  OutputDiscard(file);
+  return false;
+}
+
+bool CheckSnapshotFile(const char* path, std::string& reason) {
+  OutputStream file;
+  if (!OutputCreate(file, path, reason)) return false;
+  // The signature goes through to the file system, then the file goes until its frame.
+  bool written = OutputWrite(file, "\x89PNG\r\n\x1a\n", 8) && OutputClose(file);
+  if (!written) reason = OutputReason(file);
+  OutputDiscard(file);
+  return written;
 }

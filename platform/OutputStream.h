@@ -1,0 +1,41 @@
+// A file the program writes for its user (the trace, the WAV, a snapshot), all or
+// nothing: it is created and written to before anything depends on it, so a missing or
+// read-only folder or a full disk shows at once; every write is checked; and a file
+// that could not be written whole is removed rather than left cut off. A device or a
+// pipe (/dev/stdout, /dev/full) is written like a file but never removed.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+struct OutputStream {
+  std::FILE* Stream = nullptr;
+  std::string Path;
+  bool Regular = false;      // a plain file, which may be truncated and removed
+  dev_t Device = 0;          // which file was opened, so that only it is removed
+  ino_t Inode = 0;
+  int Error = 0;             // the first errno of a failed write; 0 while all went well
+};
+
+// Creates (or truncates) path and proves it takes bytes: a plain file gets one byte
+// written through to the file system and truncated away again. False with the reason
+// (and errno still saying it).
+bool OutputCreate(OutputStream& file, const std::string& path, std::string& reason);
+// Writes size bytes; false (and the file failed) unless all of them went.
+bool OutputWrite(OutputStream& file, const void* data, size_t size);
+// Notes a failure of a write made on Stream directly (errno of that call).
+void OutputNoteFailure(OutputStream& file, int error);
+// Hands what is buffered to the file system; false when anything written so far was lost.
+bool OutputFlush(OutputStream& file);
+// Closes; false when anything written was lost. The file stays.
+bool OutputClose(OutputStream& file);
+// Closes and removes the file, when it is a plain file and still the one created.
+void OutputDiscard(OutputStream& file);
+// Why the file failed, as strerror says it.
+std::string OutputReason(const OutputStream& file);
+// Says on standard error that the file (what: "trace file", ...) could not be written
+// and why, and removes what was written.
+void OutputFailed(OutputStream& file, const char* what);
