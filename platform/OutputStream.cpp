@@ -42,6 +42,15 @@ bool OutputCreate(OutputStream& file, const std::string& path, std::string& reas
   return true;
 }
 
+bool OutputCheck(const std::string& path, std::string& reason) {
+  OutputStream file;
+  if (!OutputCreate(file, path, reason)) return false;
+  bool closed = OutputClose(file);
+  if (!closed) reason = OutputReason(file);
+  OutputDiscard(file);
+  return closed;
+}
+
 bool OutputWrite(OutputStream& file, const void* data, size_t size) {
   if (file.Stream == nullptr) return false;
   if (size > 0 && std::fwrite(data, 1, size, file.Stream) != size) Fail(file, errno);

@@ -24,6 +24,9 @@ struct OutputStream {
 // written through to the file system and truncated away again. False with the reason
 // (and errno still saying it).
 bool OutputCreate(OutputStream& file, const std::string& path, std::string& reason);
+// At start, for a file written later: creates it as OutputCreate does, then removes it
+// again (a plain file; a device stays as it was). False with the reason.
+bool OutputCheck(const std::string& path, std::string& reason);
 // Writes size bytes; false (and the file failed) unless all of them went.
 bool OutputWrite(OutputStream& file, const void* data, size_t size);
 // Notes a failure of a write made on Stream directly (errno of that call).

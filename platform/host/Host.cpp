@@ -15,6 +15,7 @@
 #include "platform/DosFiles.h"
 #include "platform/Machine.h"
 #include "platform/Pc.h"
+#include "platform/OutputStream.h"
 #include "platform/host/DataFolder.h"
 #include "platform/host/Outputs.h"
 #include "platform/host/Snapshot.h"
@@ -63,12 +64,12 @@ void PolicyPresent(const uint8_t* screen, const uint8_t* dac) {
   for (size_t i = 0; i < TheOptions.Snapshots.size(); ++i) {
     const Snapshot& shot = TheOptions.Snapshots[i];
     if (shot.Frame != RetraceCount()) continue;
+    if (i < SnapshotTaken.size()) SnapshotTaken[i] = true;   // told of once, written or not
     std::string reason;
     if (!WritePng(shot.File.c_str(), screen, dac, reason)) {
       std::fprintf(stderr, "xmasdemo: cannot write the snapshot %s: %s\n", shot.File.c_str(), reason.c_str());
       Halt(2);
     }
-    if (i < SnapshotTaken.size()) SnapshotTaken[i] = true;
   }
   Chosen->Present(screen, dac);
 }
@@ -169,8 +170,17 @@ void HostStartup(int argc, char** argv, const HostBackEnd& shown) {
   // Every file the run is to write is made and written to now, not when its turn comes.
   for (const Snapshot& shot : TheOptions.Snapshots) {
     std::string reason;
-    if (!CheckSnapshotFile(shot.File.c_str(), reason)) {
+    if (!OutputCheck(shot.File, reason)) {
       std::fprintf(stderr, "xmasdemo: cannot write the snapshot %s: %s\n", shot.File.c_str(), reason.c_str());
+      TheOptions = HostOptions{};
+      Halt(2);
+    }
+  }
+  if (!TheOptions.WavFile.empty()) {
+    std::string reason;
+    if (!OutputCheck(TheOptions.WavFile, reason)) {
+      std::fprintf(stderr, "xmasdemo: cannot write the WAV file %s: %s\n", TheOptions.WavFile.c_str(),
+                   reason.c_str());
       TheOptions = HostOptions{};
       Halt(2);
     }

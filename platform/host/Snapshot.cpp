@@ -80,13 +80,3 @@ bool WritePng(const char* path, const uint8_t* screen, const uint8_t* dac, std::
   OutputDiscard(file);
   return false;
 }
-
-bool CheckSnapshotFile(const char* path, std::string& reason) {
-  OutputStream file;
-  if (!OutputCreate(file, path, reason)) return false;
-  // The signature goes through to the file system, then the file goes until its frame.
-  bool written = OutputWrite(file, "\x89PNG\r\n\x1a\n", 8) && OutputClose(file);
-  if (!written) reason = OutputReason(file);
-  OutputDiscard(file);
-  return written;
-}

@@ -7,8 +7,6 @@
 
 // Writes the whole PNG or, failing, removes what was written; reason says why.
 bool WritePng(const char* path, const uint8_t* screen, const uint8_t* dac, std::string& reason);
-// At start: whether path can be created and written (a probe, removed again).
-bool CheckSnapshotFile(const char* path, std::string& reason);
 // The PNG's bytes, for tests. out must hold PngBufferBytes; 0 when it cannot be made.
 constexpr size_t PngBytesMax = 80000;   // the compressed pixels at most
 constexpr size_t PngBufferBytes = PngBytesMax + 1024;
