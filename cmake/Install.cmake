@@ -35,6 +35,20 @@ foreach(size ${XMAS_ICON_SIZES})
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 
+# The window carries the same icon, built into the program.
+set(window_icon ${CMAKE_BINARY_DIR}/generated/platform/host/WindowIcon.h)
+add_custom_command(
+  OUTPUT ${window_icon}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated/platform/host
+  COMMAND iconart --header ${window_icon} ${CMAKE_BINARY_DIR}/assets/ANIM1.PCX
+  DEPENDS iconart ${CMAKE_BINARY_DIR}/assets/ANIM1.PCX
+  COMMENT "Drawing the window's icon"
+  VERBATIM)
+add_custom_target(xmas_window_icon DEPENDS ${window_icon})
+add_dependencies(xmas_window_icon xmas_data)
+add_dependencies(xmas_host xmas_window_icon)
+target_include_directories(xmas_host PRIVATE ${CMAKE_BINARY_DIR}/generated)
+
 # The manual pages, compressed as Debian keeps them.
 set(manual_files)
 foreach(page xmasdemo.6 linktool.1)

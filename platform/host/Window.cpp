@@ -2,10 +2,13 @@
 // the music through SDL audio. Everything here runs on the show's thread except the
 // audio callback, which only asks the player for samples.
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "platform/Pc.h"
@@ -14,6 +17,7 @@
 #include "platform/host/Window.h"
 #include "platform/host/WindowKeys.h"
 #include "platform/host/WindowView.h"
+#include "platform/host/WindowIcon.h"
 
 namespace {
 
@@ -34,9 +38,52 @@ uint64_t FramesDrawn = 0;
 FrameCopy Shown;
 uint32_t Colours[256];
 
+std::string Variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != 0 ? std::string(name) + "=" + value : std::string(name) + " is not set";
+}
+
+// What SDL looked for when it found no display: an X or a Wayland display.
+[[noreturn]] void NoDisplay() {
+  std::fprintf(stderr,
+               "xmasdemo: cannot open a window: no X or Wayland display to open it on (%s, %s; SDL: %s); "
+               "try --headless\n",
+               Variable("DISPLAY").c_str(), Variable("WAYLAND_DISPLAY").c_str(), SDL_GetError());
+  Halt(1);
+}
+
 [[noreturn]] void CannotOpenWindow() {
   std::fprintf(stderr, "xmasdemo: cannot open a window: %s; try --headless\n", SDL_GetError());
   Halt(1);
+}
+
+// ALSA writes its own complaints about a machine without a sound card straight to
+// standard error, eight lines of them. SDL loads the library at run time; loaded first
+// here, it is the same copy, and its error printing is switched off before SDL asks.
+void SilentAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAlsa() {
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+  if (alsa == nullptr) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  auto setHandler = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+  if (setHandler != nullptr) setHandler(SilentAlsa);
+  // Kept loaded: the handler lives as long as the library.
+}
+
+void AudioIsSilent(const char* reason) {
+  std::fprintf(stderr, "xmasdemo: no audio device, so the show runs silent (SDL: %s)\n", reason);
+}
+
+// The window's icon: the tree the desktop shows for the program.
+void SetWindowIcon() {
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(WindowIconArgb), WindowIconSize,
+                                                         WindowIconSize, 32, WindowIconSize * 4,
+                                                         SDL_PIXELFORMAT_ARGB8888);
+  if (icon == nullptr) return;
+  SDL_SetWindowIcon(Window, icon);
+  SDL_FreeSurface(icon);
 }
 
 bool ContainsNoCase(const char* text, const char* word) {
@@ -118,7 +165,11 @@ void AudioCallback(void*, Uint8* stream, int length) {
 }
 
 bool OpenAudio() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  QuietAlsa();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    AudioIsSilent(SDL_GetError());
+    return false;
+  }
   SDL_AudioSpec want;
   SDL_zero(want);
   want.freq = PlayerSampleRate;
@@ -130,6 +181,7 @@ bool OpenAudio() {
   // No changes allowed: SDL converts to whatever the device takes.
   AudioDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (AudioDevice == 0) {
+    AudioIsSilent(SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
@@ -241,14 +293,15 @@ bool WindowStart(const HostOptions& options) {
   // The host catches the signals itself (HostCatchSignals); SDL would leave one that
   // the shell had set to be ignored as it was.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) CannotOpenWindow();
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) NoDisplay();
   SdlStarted = true;
   const char* driver = SDL_GetCurrentVideoDriver();
   if (!VideoDriverShowsAWindow(driver, SDL_GetHint(SDL_HINT_VIDEODRIVER))) {
-    SDL_SetError("no display found (SDL has only its %s driver)", driver ? driver : "null");
-    CannotOpenWindow();
+    SDL_SetError("it has only its %s driver", driver ? driver : "null");
+    NoDisplay();
   }
   OpenWindowAndRenderer();
+  SetWindowIcon();
   SDL_SetWindowMinimumSize(Window, 320, 240);
   SDL_StopTextInput();
   FrameForget(Shown);
