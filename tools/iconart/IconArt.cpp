@@ -7,7 +7,6 @@
 // the area each new pixel covers, so the pixels stay as sharp as the size allows.
 #include <png.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/sceneart/SceneTable.h"
+#include "tools/artkit/WholeFile.h"
+#include "demo/VillageLayout.h"
 
 namespace {
 
@@ -38,17 +38,6 @@ void Usage(FILE* out) {
       "hicolor layout), or with --header the 64 x 64 picture as a C++ array of ARGB.\n"
       "  --help  this text\n",
       out);
-}
-
-bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  uint8_t buffer[65536];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
-  bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  return !failed;
 }
 
 // A 320 x 200, 8-bit, one-plane, run-length encoded PCX with its palette at the end.
@@ -100,7 +89,7 @@ bool DecodePcx(const std::vector<uint8_t>& file, std::vector<uint8_t>& pixels, u
 
 // The first frame of the tree, centred in a square, colour 0 see-through.
 Picture CutTree(const std::vector<uint8_t>& sheet, const uint8_t palette[768]) {
-  const SceneAnim& tree = FindSceneAnim("FrontLoop");
+  const AnimationLayout& tree = LayoutOf(VillageAnimation::FrontTree);
   SheetSpot spot = FrameSpot(tree, 0);
   Picture square;
   square.Size = tree.Width > tree.Height ? tree.Width : tree.Height;
@@ -194,7 +183,7 @@ bool WritePng(const std::string& path, const Picture& picture) {
   return written;
 }
 
-bool WriteHeader(const std::string& path, const Picture& picture) {
+bool WriteHeader(const std::string& path, const Picture& picture, std::string& error) {
   std::string text =
       "// Made by iconart from the sprite sheet: the window's icon, " + std::to_string(picture.Size) +
       " x " + std::to_string(picture.Size) + " ARGB.\n#pragma once\n\n#include <cstdint>\n\n"
@@ -207,14 +196,7 @@ bool WriteHeader(const std::string& path, const Picture& picture) {
     text += (i % 8 == 0 ? "    " : " ") + std::string(word) + (i % 8 == 7 ? "\n" : "");
   }
   text += "};\n";
-  std::string temporary = path + ".part";
-  FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) return false;
-  bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  if (std::fclose(file) != 0) written = false;
-  if (written && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
-  std::remove(temporary.c_str());
-  return false;
+  return WriteWholeFile(path, std::vector<uint8_t>(text.begin(), text.end()), error);
 }
 
 }  // namespace
@@ -235,21 +217,21 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<uint8_t> file;
-  if (!ReadFile(arguments[0], file)) {
-    std::fprintf(stderr, "iconart: cannot read %s: %s\n", arguments[0].c_str(), std::strerror(errno));
+  std::string error;
+  if (!ReadWholeFile(arguments[0], file, error)) {
+    std::fprintf(stderr, "iconart: %s\n", error.c_str());
     return 1;
   }
   std::vector<uint8_t> sheet;
   uint8_t palette[768];
-  std::string error;
   if (!DecodePcx(file, sheet, palette, error)) {
     std::fprintf(stderr, "iconart: %s: %s\n", arguments[0].c_str(), error.c_str());
     return 1;
   }
   Picture tree = CutTree(sheet, palette);
   if (!header.empty()) {
-    if (!WriteHeader(header, Scale(tree, WindowIconSize))) {
-      std::fprintf(stderr, "iconart: cannot write %s\n", header.c_str());
+    if (!WriteHeader(header, Scale(tree, WindowIconSize), error)) {
+      std::fprintf(stderr, "iconart: %s\n", error.c_str());
       return 1;
     }
     return 0;
