@@ -34,8 +34,6 @@ static_assert(std::atomic<int>::is_always_lock_free);
 
 void NoteSignal(int number) { PendingSignal.store(number, std::memory_order_relaxed); }
 
-// The chosen back end with the options' policy around it: a snapshot is taken as its
-// retrace begins, before the frame is shown; the watchdog acts as a retrace ends.
 // Which snapshots have been written; one whose frame the run never reached is a file
 // the user asked for and does not get.
 std::vector<bool> SnapshotTaken;
@@ -51,6 +49,8 @@ void ReportSnapshotsNotTaken() {
   SnapshotTaken.clear();
 }
 
+// The chosen back end with the options' policy around it: a snapshot is taken as its
+// retrace begins, before the frame is shown; the watchdog acts as a retrace ends.
 void PolicyStop() {
   if (Halting()) ReportSnapshotsNotTaken();
   Chosen->Stop();
