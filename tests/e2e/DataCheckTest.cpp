@@ -85,6 +85,16 @@ TEST(DataCheck, NamesMatchIgnoringCaseAsTheShowReadsThem) {
   EXPECT_EQ(result.ExitCode, 0) << result.Output << result.Errors;
 }
 
+TEST(DataCheck, DataWithoutAFolderIsAUsageError) {
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"--headless", "--data"}, {"--headless", "--data="}}) {
+    ProgramResult result = RunProgram(XMASDEMO_BINARY, arguments);
+    ASSERT_TRUE(result.Exited);
+    EXPECT_EQ(result.ExitCode, 2);
+    EXPECT_EQ(result.Errors.rfind("xmasdemo: --data wants a folder; usage: xmasdemo", 0), 0u) << result.Errors;
+  }
+}
+
 // A program with no data beside it, started in an empty folder, says every folder it
 // looked in.
 TEST(DataCheck, WithoutDataItListsTheFoldersItLookedIn) {
