@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,6 +71,21 @@ void QuietAlsa() {
   auto setHandler = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
   if (setHandler != nullptr) setHandler(SilentAlsa);
   // Kept loaded: the handler lives as long as the library.
+}
+
+// Without WAYLAND_DISPLAY SDL still tries Wayland's default display first, and the
+// Wayland library complains of what it finds missing on the way; the X display or our
+// own line says what matters. With a Wayland display set its messages stay on.
+void SilentWayland(const char*, va_list) {}
+
+void QuietWaylandProbe() {
+  const char* display = std::getenv("WAYLAND_DISPLAY");
+  if (display != nullptr && *display != 0) return;
+  void* wayland = dlopen("libwayland-client.so.0", RTLD_NOW | RTLD_GLOBAL);
+  if (wayland == nullptr) return;
+  using SetHandler = void (*)(void (*)(const char*, va_list));
+  auto setHandler = reinterpret_cast<SetHandler>(dlsym(wayland, "wl_log_set_handler_client"));
+  if (setHandler != nullptr) setHandler(SilentWayland);
 }
 
 void AudioIsSilent(const char* reason) {
@@ -293,6 +309,7 @@ bool WindowStart(const HostOptions& options) {
   // The host catches the signals itself (HostCatchSignals); SDL would leave one that
   // the shell had set to be ignored as it was.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  QuietWaylandProbe();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) NoDisplay();
   SdlStarted = true;
   const char* driver = SDL_GetCurrentVideoDriver();

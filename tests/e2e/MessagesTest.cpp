@@ -16,13 +16,14 @@ struct Said {
   std::vector<std::string> Errors;
 };
 
-// The built program in the window back end, with no Wayland display and SDL's
-// choices of driver given only by environment (NAME=VALUE words).
+// The built program in the window back end, with no Wayland display (nor the folder
+// its socket would be in) and SDL's choices of driver given only by environment
+// (NAME=VALUE words).
 Said RunWithEnvironment(const std::string& environment, const std::string& arguments) {
   std::string folder = MakeTempDirectory("messages");
   std::string errors = folder + "/errors";
   Said said;
-  said.Code = Shell("env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u SDL_AUDIODRIVER XDG_RUNTIME_DIR='" + folder + "' " + environment + " '" +
+  said.Code = Shell("env -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER -u SDL_AUDIODRIVER " + environment + " '" +
                     XMASDEMO_BINARY + "' " + arguments + " < /dev/null > /dev/null 2> '" + errors + "'");
   said.Errors = SplitLines(ReadFileText(errors));
   return said;
@@ -49,7 +50,7 @@ TEST(Messages, TheAudioLibraryKeepsItsOwnComplaintsToItself) {
 TEST(Messages, WithoutADisplayTheLineNamesWhatWasLookedForAndSuggestsHeadless) {
   Said said = RunWithEnvironment("DISPLAY=:4321", "");
   EXPECT_EQ(said.Code, 1);
-  ASSERT_FALSE(said.Errors.empty());
+  ASSERT_EQ(said.Errors.size(), 1u) << "no library's noise: " << ::testing::PrintToString(said.Errors);
   const std::string& line = said.Errors.back();
   EXPECT_EQ(line.rfind("xmasdemo: cannot open a window: no X or Wayland display to open it on (DISPLAY=:4321, "
                        "WAYLAND_DISPLAY is not set; SDL: ", 0), 0u) << line;
