@@ -162,8 +162,25 @@ TEST_F(Installed, ManualPagesFormatWithoutWarnings) {
     EXPECT_EQ(Shell(command), 0) << page;
     EXPECT_EQ(ReadFileText(warnings), "") << page;
   }
-  std::string page = ReadFileText(Prefix + "/share/man/man6/xmasdemo.6.gz");
-  EXPECT_FALSE(page.empty());
+}
+
+TEST_F(Installed, ManualPageDescribesEveryOptionTheProgramHas) {
+  std::string folder = MakeTempDirectory("man-text");
+  std::string command = "gzip -dc '" + Prefix + "/share/man/man6/xmasdemo.6.gz' | LC_ALL=C.UTF-8 '" + Tool("groff") +
+                        "' -man -Tutf8 -P-cbou > '" + folder + "/page' 2>/dev/null";
+  ASSERT_EQ(Shell(command), 0);
+  std::vector<std::string> page = SplitLines(ReadFileText(folder + "/page"));
+  ProgramResult help = RunProgram(Prefix + "/bin/xmasdemo", {"--help"});
+  ASSERT_TRUE(help.Exited && help.ExitCode == 0) << Describe(help);
+  int options = 0;
+  for (size_t at = help.Output.find("\n  --"); at != std::string::npos; at = help.Output.find("\n  --", at + 1)) {
+    std::string option = help.Output.substr(at + 3, help.Output.find_first_of(" \n", at + 3) - at - 3);
+    ++options;
+    bool described = false;
+    for (const std::string& line : page) described = described || line.rfind("       " + option, 0) == 0;
+    EXPECT_TRUE(described) << option << " has no entry in xmasdemo(6)";
+  }
+  EXPECT_GT(options, 0) << help.Output;
 }
 
 TEST_F(Installed, IconsAreSquareTransparentPngsOfEverySize) {
