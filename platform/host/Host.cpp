@@ -146,19 +146,16 @@ void HostStartup(int argc, char** argv, const HostBackEnd& shown) {
     TheOptions.HaveMaxFrames = true;
     TheOptions.MaxFrames = HeadlessDefaultMaxFrames;
   }
-  // Both data files are there before anything starts, or the user is told where they
-  // were looked for.
+  // Both data files are there before the show starts, or the user is told where they
+  // were looked for (once the trace is open, so that it records the end too).
   bool given = !TheOptions.DataDirectory.empty();
   std::vector<std::string> folders = {TheOptions.DataDirectory};
   if (!given) {
     std::error_code failure;
     folders = DataFolderCandidates(std::filesystem::current_path(failure).string(), ProgramFolder());
   }
-  if (!ChooseDataFolder(folders, given, TheOptions.DataDirectory, error)) {
-    std::fprintf(stderr, "xmasdemo: %s\n", error.c_str());
-    TheOptions = HostOptions{};
-    Halt(1);
-  }
+  std::string noData;
+  if (!ChooseDataFolder(folders, given, TheOptions.DataDirectory, noData)) TheOptions.DataDirectory = folders.front();
   DosSetDataDirectory(TheOptions.DataDirectory);
   for (const OutputFile& output : OutputFiles(TheOptions)) {
     std::string data = DataFileNamedBy(output.Path);
@@ -190,6 +187,11 @@ void HostStartup(int argc, char** argv, const HostBackEnd& shown) {
     std::fprintf(stderr, "xmasdemo: cannot write the trace file %s: %s\n",
                  TheOptions.TraceFile.c_str(), std::strerror(errno));
     Halt(2);
+  }
+  if (!noData.empty()) {
+    std::fprintf(stderr, "xmasdemo: %s\n", noData.c_str());
+    TheOptions = HostOptions{};
+    Halt(1);
   }
   KeyboardReset();
   if (TheOptions.HaveSeed) {

@@ -115,12 +115,14 @@ std::string NotFound(const std::string& datafile, const std::string& linkFile) {
 void Remove(const std::string& path) { std::filesystem::remove(path); }
 
 const std::vector<BadInput>& Rows() {
+  // The end of the host's line when a data file is not there.
+  const std::string DataHelp = "; --data names the folder that holds INTRO.DAT and BRIMWEL.DAT\n";
   static const std::vector<BadInput> rows = {
-      // Data files missing as a whole.
-      {"NoIntroDat", {}, [](const std::string& d) { Remove(d + "/INTRO.DAT"); },
-       NotFound("INTRO.PCX", "INTRO.DAT"), "", 1, "mode 13"},
-      {"NoBrimwelDat", {}, [](const std::string& d) { Remove(d + "/BRIMWEL.DAT"); },
-       "The module is damaged\r\n", "", 1, "mode 13"},
+      // Data files missing as a whole: the host's check says so before the show starts.
+      {"NoIntroDat", {}, [](const std::string& d) { Remove(d + "/INTRO.DAT"); }, "",
+       "xmasdemo: the show's data file INTRO.DAT is missing (looked in DIR)" + DataHelp, 1, ""},
+      {"NoBrimwelDat", {}, [](const std::string& d) { Remove(d + "/BRIMWEL.DAT"); }, "",
+       "xmasdemo: the show's data file BRIMWEL.DAT is missing (looked in DIR)" + DataHelp, 1, ""},
       // Each datafile missing from its link file.
       {"NoIntroPcx", Missing("INTRO.PCX"), {}, NotFound("INTRO.PCX", "INTRO.DAT"), "", 1, "mode 13"},
       {"NoTalviksPcx", Missing("TALVIKS.PCX"), {}, NotFound("TALVIKS.PCX", "BRIMWEL.DAT"), "", 1, "mode 13"},
@@ -168,14 +170,14 @@ const std::vector<BadInput>& Rows() {
        "mode 13"},
       {"ModuleTooLargeForThePool", WithMainModule(HugeModule()), {}, "Out of memory\r\n", "", 1, "mode 13"},
       // Files the host will not give.
-      {"DataFileThatCannotBeRead", {}, [](const std::string& d) { chmod((d + "/BRIMWEL.DAT").c_str(), 0); },
-       "The module is damaged\r\n", "", 1, "mode 13", true},
+      {"DataFileThatCannotBeRead", {}, [](const std::string& d) { chmod((d + "/BRIMWEL.DAT").c_str(), 0); }, "",
+       "xmasdemo: cannot read the show's data file DIR/BRIMWEL.DAT: Permission denied" + DataHelp, 1, "", true},
       {"FolderWhereAFileShouldBe", {},
        [](const std::string& d) {
          Remove(d + "/INTRO.DAT");
          std::filesystem::create_directory(d + "/INTRO.DAT");
        },
-       NotFound("INTRO.PCX", "INTRO.DAT"), "", 1, "mode 13"},
+       "", "xmasdemo: the show's data file INTRO.DAT is missing (looked in DIR)" + DataHelp, 1, ""},
   };
   return rows;
 }
@@ -199,7 +201,9 @@ TEST_P(BadInputTable, EndsWithItsLineAndCodeAndNothingLeftPlaying) {
                  "", launch);
   ASSERT_TRUE(result.Exited) << "killed";
   EXPECT_EQ(result.Output, row.Output);
-  EXPECT_EQ(result.Errors, row.Errors);
+  std::string errors = row.Errors;
+  for (size_t at; (at = errors.find("DIR")) != std::string::npos;) errors.replace(at, 3, directory);
+  EXPECT_EQ(result.Errors, errors);
   EXPECT_EQ(result.ExitCode, row.Code);
   const std::vector<TraceLine> lines = ParseTrace(ReadFileText(trace));
   ASSERT_FALSE(lines.empty());

@@ -42,7 +42,7 @@ TEST_P(DataCheck, OneLineNamesWhatIsMissingAndTheRunEndsBeforeAnyFrame) {
   EXPECT_EQ(result.Errors.rfind("xmasdemo: " + says, 0), 0u) << result.Errors;
   EXPECT_EQ(result.Errors.find('\n'), result.Errors.size() - 1) << "one line: " << result.Errors;
   EXPECT_NE(result.Errors.find("--data"), std::string::npos) << result.Errors;
-  EXPECT_FALSE(fs::exists(trace)) << "the show started";
+  EXPECT_EQ(ReadFileText(trace, IfMissing::Empty), "0 exit 1\n") << "the show started";
 }
 
 INSTANTIATE_TEST_SUITE_P(

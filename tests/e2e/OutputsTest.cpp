@@ -179,7 +179,7 @@ TEST(Outputs, AReaderGoneFromThePipeLeavesTheLoadFailureItsCode) {
 }
 
 // ulimit -f: the WAV's write fails, the run ends with its message and code 2, and the
-// recording's header counts what it holds.
+// cut-off recording is removed.
 TEST(Outputs, AFileSizeLimitEndsAWavRunWithItsMessage) {
   std::string directory = DataFolder("output-limit");
   ProgramLaunch launch;
@@ -192,20 +192,12 @@ TEST(Outputs, AFileSizeLimitEndsAWavRunWithItsMessage) {
   ASSERT_TRUE(result.Exited) << "killed, by SIGXFSZ most likely";
   EXPECT_EQ(result.ExitCode, 2);
   EXPECT_EQ(ReadFileText(directory + "/errors"),
-            "xmasdemo: cannot write the WAV file " + wav + ": File too large\n");
+            "xmasdemo: cannot write the WAV file " + wav + ": File too large; the part written is removed\n");
   std::vector<std::string> lines = SplitLines(ReadFileText(directory + "/trace"));
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines.back().substr(lines.back().find(' ')), " exit 2");
   EXPECT_EQ(lines[lines.size() - 2].substr(lines[lines.size() - 2].find(' ')), " stop");
-  std::string sound = ReadFileText(wav);
-  ASSERT_GT(sound.size(), 44u);
-  EXPECT_LE(sound.size(), 100000u);
-  EXPECT_EQ(sound.substr(0, 4), "RIFF");
-  const uint32_t data = Little32(sound, 40);
-  EXPECT_EQ(data % 4, 0u);
-  EXPECT_LE(44u + data, sound.size());
-  EXPECT_GT(data, 0u);
-  EXPECT_EQ(Little32(sound, 4), 36u + data);
+  EXPECT_FALSE(std::filesystem::exists(wav));
 }
 
 // A signal that comes before the handlers are in (held back here by blocking it in the
