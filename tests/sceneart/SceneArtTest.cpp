@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -380,6 +381,84 @@ TEST(SceneArtTransparent, PasserByRisesOnThePassingStepAndStridesOnTheOthers) {
   EXPECT_EQ(bootsOnTheGround(0), 2);
   EXPECT_EQ(bootsOnTheGround(1), 1);
   EXPECT_EQ(bootsOnTheGround(2), 2);
+}
+
+// The soles on the ground in a frame of the passing figure: the middle column of each run
+// of drawn pixels on the lowest drawn row, in the sprite's own columns.
+std::vector<double> SolesOnTheGround(const AnimationLayout& a, int f) {
+  std::vector<uint8_t> frame = Frame(a, f);
+  int ground = a.Height - 1;
+  while (ground > 0 && std::all_of(frame.begin() + ground * a.Width, frame.begin() + (ground + 1) * a.Width,
+                                   [](uint8_t v) { return v == 0; }))
+    --ground;
+  std::vector<double> soles;
+  for (int c = 0; c < a.Width; ++c) {
+    if (frame[ground * a.Width + c] == 0 || (c > 0 && frame[ground * a.Width + c - 1] != 0)) continue;
+    int end = c;
+    while (end + 1 < a.Width && frame[ground * a.Width + end + 1] != 0) ++end;
+    soles.push_back((c + end) / 2.0);
+  }
+  return soles;
+}
+
+struct PlantedFeet {
+  double WorstStep = 0;   // the most a boot on the ground moves on the road from one frame to the next
+  double WorstSlide = 0;  // the most a boot moves on the road between landing and lifting
+  bool AlwaysOneDown = true;
+};
+
+// Walks the figure left by speed pixels a frame for a few steps, each pose shown
+// Delay + 1 frames as the show draws it, and follows its boots on the road: a boot on
+// the ground that lies within 4 pixels of one on the ground in the frame before is the
+// same boot, still planted; any other has just landed.
+PlantedFeet FollowTheBoots(int speed) {
+  const AnimationLayout& walk = LayoutOf(VillageAnimation::WalkerWalk);
+  struct Boot {
+    double At, Low, High;
+  };
+  std::vector<Boot> before;
+  PlantedFeet out;
+  const int held = walk.Delay + 1;
+  for (int k = 0; k < 6 * held * walk.Frames; ++k) {
+    int x = 300 - speed * k;
+    std::vector<Boot> now;
+    bool planted = false;
+    for (double sole : SolesOnTheGround(walk, (k / held) % walk.Frames)) {
+      Boot b{x + sole, x + sole, x + sole};
+      for (const Boot& old : before) {
+        if (std::abs(old.At - b.At) > 4) continue;
+        out.WorstStep = std::max(out.WorstStep, std::abs(old.At - b.At));
+        b.Low = std::min(old.Low, b.At);
+        b.High = std::max(old.High, b.At);
+        planted = true;
+      }
+      out.WorstSlide = std::max(out.WorstSlide, b.High - b.Low);
+      now.push_back(b);
+    }
+    if (k > 0 && !planted) out.AlwaysOneDown = false;
+    before = now;
+  }
+  return out;
+}
+
+TEST(SceneArtTransparent, PasserByPlantsHisFeet) {
+  // On the way in the figure moves a pixel a frame and holds each pose four frames: a
+  // boot on the ground stays within 4 pixels of where it landed until it lifts, and in
+  // every frame one boot stays put. On the way out, at two pixels a frame, no boot jumps
+  // more than 4 pixels from one frame to the next either.
+  PlantedFeet in = FollowTheBoots(1);
+  PlantedFeet out = FollowTheBoots(2);
+  RecordProperty("boot_step_in", static_cast<int>(in.WorstStep));
+  RecordProperty("boot_slide_in", static_cast<int>(in.WorstSlide));
+  RecordProperty("boot_step_out", static_cast<int>(out.WorstStep));
+  RecordProperty("boot_slide_out", static_cast<int>(out.WorstSlide));
+  std::printf("planted boot, way in: %.1f px a frame at most, %.1f px from landing to lifting; "
+              "way out: %.1f px a frame, %.1f px\n",
+              in.WorstStep, in.WorstSlide, out.WorstStep, out.WorstSlide);
+  EXPECT_TRUE(in.AlwaysOneDown) << "a frame in which no boot stays where it was on the road";
+  EXPECT_LE(in.WorstSlide, 4);
+  EXPECT_TRUE(out.AlwaysOneDown);
+  EXPECT_LE(out.WorstStep, 4);
 }
 
 TEST(SceneArtOpaque, HareMovesAnEarOnItsOwn) {

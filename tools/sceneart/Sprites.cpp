@@ -70,9 +70,10 @@ void DrawBoot(Canvas& c, double x, double y) {
   Plot(c, bx - 1, by - 2, Col::Stone[0]);
 }
 
-void DrawLeg(Canvas& c, double hipX, double hipY, double footX, double footY, bool front) {
-  uint8_t cloth = front ? Col::Red[2] : Col::Red[1];
-  ThickLine(c, hipX, hipY, footX, footY - 3, 1.6, cloth);
+// Both legs in one cloth: with three poses to a step the leading leg of one step is the
+// trailing leg of the next, and a lighter leg would jump from foot to foot.
+void DrawLeg(Canvas& c, double hipX, double hipY, double footX, double footY) {
+  ThickLine(c, hipX, hipY, footX, footY - 3, 1.6, Col::Red[2]);
   FillRect(c, static_cast<int>(std::lround(footX)) - 2, static_cast<int>(std::lround(footY)) - 4,
            static_cast<int>(std::lround(footX)) + 1, static_cast<int>(std::lround(footY)) - 4, Col::Snow[4]);
   DrawBoot(c, footX, footY);
@@ -104,7 +105,7 @@ void DrawSanta(Canvas& c, const SantaPose& p) {
   FillRect(c, 24, 6, 30, 7, Col::Wood[1]);
   FillRect(c, 25, 5, 29, 5, Col::GoldLight);
   // The far leg, then the coat.
-  DrawLeg(c, 20, 28, p.BackFootX, p.BackFootY, false);
+  DrawLeg(c, 20, 28, p.BackFootX, p.BackFootY);
   for (int y = 12; y <= 29; ++y)
     for (int x = 8; x <= 28; ++x) {
       double halfW = y < 24 ? 7.5 * std::sqrt(std::max(0.0, 1 - std::pow((y + 0.5 - 20.0) / 9.5, 2))) + 0.5
@@ -120,7 +121,7 @@ void DrawSanta(Canvas& c, const SantaPose& p) {
   FillRect(c, 12, 21, 14, 24, Col::GoldLight);
   Plot(c, 13, 22, Col::Ink);
   Plot(c, 13, 23, Col::Ink);
-  DrawLeg(c, 15, 28, p.FrontFootX, p.FrontFootY, true);
+  DrawLeg(c, 15, 28, p.FrontFootX, p.FrontFootY);
   // The beard: white, shaded in two steps, a little ragged at its point.
   for (int y = 9; y <= 21; ++y)
     for (int x = 7; x <= 21; ++x) {
@@ -183,13 +184,16 @@ void DrawSantaSunk(Canvas& c, const SantaPose& p) {
 }
 
 void DrawWalker(Canvas& sheet) {
-  // Walking left: both feet down in a long stride, then the passing step with the far
-  // boot lifted and the body up a pixel, then the stride on the other foot. The free
-  // arm swings against the near leg.
+  // Walking left, one step to the three poses: each pose is shown for four frames while
+  // the figure moves four pixels on, so the boot on the ground is placed four pixels
+  // further back in each pose than in the one before and stays where it was put on the
+  // road. The leading boot lands at 9, is under the body at 17 and leaves at 25. Both
+  // boots are down in the strides (0 and 2), the body a pixel lower; in the passing step
+  // (1) the trailing boot swings past, lifted. The free arm swings a little.
   const SantaPose walk[3] = {
-      {6, 35, 28, 35, 19, 21, 23, 26, false, 1},
-      {16, 35, 26, 32, 17, 22, 16, 27, false, 0},
-      {27, 35, 9, 35, 13, 21, 9, 25, false, 1},
+      {13, 35, 25, 35, 18, 22, 19, 27, false, 1},
+      {17, 35, 20, 32, 17, 22, 16, 27, false, 0},
+      {9, 35, 21, 35, 16, 22, 14, 26, false, 1},
   };
   // Standing up straight: the arm held out to the left, the mitten waving above it.
   const SantaPose stand[3] = {
