@@ -479,6 +479,74 @@ TEST(SceneArtOpaque, HareMovesAnEarOnItsOwn) {
   EXPECT_TRUE(seen);
 }
 
+struct Rect {
+  int X0, Y0, X1, Y1;   // inclusive
+  bool Holds(int x, int y) const { return x >= X0 && x <= X1 && y >= Y0 && y <= Y1; }
+};
+
+Rect BoxOf(VillageAnimation which, int x) {
+  const AnimationLayout& a = LayoutOf(which);
+  return {x, a.Y, x + a.Width - 1, a.Y + a.Height - 1};
+}
+
+// Where Santa stands while he waves.
+Rect StandingSanta() { return BoxOf(VillageAnimation::WalkerStand, 224); }
+
+// The pixels a drawing puts on an empty canvas.
+template <typename Draw>
+std::vector<std::pair<int, int>> DrawnAlone(Draw draw) {
+  Canvas c;
+  draw(c);
+  std::vector<std::pair<int, int>> out;
+  for (int y = 0; y < ArtHeight; ++y)
+    for (int x = 0; x < ArtWidth; ++x)
+      if (Peek(c, x, y) != 0) out.emplace_back(x, y);
+  return out;
+}
+
+TEST(SceneArtProps, TheSnowmanStandsInItsBoxBelowWhereSantaStops) {
+  // Santa stops above and left of the snowman and is drawn over whatever the background
+  // has there; the snowman stands nearer, so none of it may lie in his box. Every pose
+  // of its wave keeps inside its own box and below his.
+  Rect box = BoxOf(VillageAnimation::Snowman, LayoutOf(VillageAnimation::Snowman).X);
+  Rect santa = StandingSanta();
+  for (const SnowmanPose& pose : SnowmanWave) {
+    auto pixels = DrawnAlone([&](Canvas& c) { DrawSnowman(c, pose.RightArm, pose.LeftArm, pose.Scarf); });
+    ASSERT_FALSE(pixels.empty());
+    for (auto [x, y] : pixels) {
+      EXPECT_TRUE(box.Holds(x, y)) << "arms " << pose.RightArm << "/" << pose.LeftArm << " at " << x << "," << y;
+      EXPECT_FALSE(santa.Holds(x, y)) << "arms " << pose.RightArm << "/" << pose.LeftArm << " at " << x << "," << y;
+    }
+  }
+}
+
+TEST(SceneArtProps, TheBackgroundHasNoSnowmanOutsideItsBox) {
+  // The background is the scenery with its props at rest: without the snowman it differs
+  // from the whole picture only inside the snowman's box.
+  Canvas whole, without;
+  DrawBackground(whole);
+  DrawScenery(without);
+  DrawPresent(without, {0, 0, 0, 0, 0, 0});
+  DrawMound(without);
+  Rect box = BoxOf(VillageAnimation::Snowman, LayoutOf(VillageAnimation::Snowman).X);
+  int inside = 0;
+  for (int y = 0; y < ArtHeight; ++y)
+    for (int x = 0; x < ArtWidth; ++x) {
+      if (Peek(whole, x, y) == Peek(without, x, y)) continue;
+      EXPECT_TRUE(box.Holds(x, y)) << "snowman at " << x << "," << y;
+      ++inside;
+    }
+  EXPECT_GT(inside, 60) << "the snowman is missing from the background";
+}
+
+TEST(SceneArtProps, NothingThatStandsInFrontOfSantaIsInHisBox) {
+  // The props stand nearer than the road he walks on: none of them reaches into the box
+  // where he stands and waves.
+  Rect santa = StandingSanta();
+  for (auto [x, y] : DrawnAlone([](Canvas& c) { DrawProps(c); }))
+    EXPECT_FALSE(santa.Holds(x, y)) << x << "," << y;
+}
+
 TEST(SceneArtTransparent, TreeLeavesTheSnowmansCornerClear) {
   // The snowman is drawn after the tree; where their places overlap the tree must be
   // see-through, or the snowman's frames would cut into it.

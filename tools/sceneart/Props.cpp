@@ -13,6 +13,9 @@ constexpr double Pi = 3.14159265358979;
 
 int MoundTop(int x) { return 120 + static_cast<int>(std::abs(x - 116) * 0.45); }
 
+// The snowman stands wholly inside its animation's box (x 254..278, y 109..126) and
+// below row 111: the passer-by stops just above and left of it, and anything of the
+// snowman in the background there would be drawn over by him although it stands nearer.
 void DrawSnowman(Canvas& c, double rightArm, double leftArm, int scarf) {
   auto ball = [&](double cx, double cy, double r) {
     for (int y = static_cast<int>(cy - r) - 1; y <= static_cast<int>(cy + r) + 1; ++y)
@@ -23,42 +26,44 @@ void DrawSnowman(Canvas& c, double rightArm, double leftArm, int scarf) {
         Plot(c, x, y, RampColour(x, y, 4.8 - (dx + dy) * 1.3 - d * 0.8, Col::Snow, 6));
       }
   };
-  FillEllipse(c, 267, 128, 8, 1.6, Col::Snow[1]);
-  ball(266, 123, 5.2);
-  ball(266, 115.5, 3.9);
-  ball(266, 109.5, 2.9);
-  Plot(c, 265, 108, Col::Ink);
-  Plot(c, 267, 108, Col::Ink);
-  Plot(c, 264, 110, Col::Light[2]);
-  Plot(c, 263, 110, Col::Light[1]);
-  Plot(c, 262, 110, Col::Light[0]);
-  Plot(c, 265, 111, Col::Stone[0]);
-  Plot(c, 267, 111, Col::Stone[0]);
-  FillRect(c, 262, 106, 270, 106, Col::Ink);
-  FillRect(c, 263, 101, 269, 105, Col::Ink);
-  FillRect(c, 263, 104, 269, 104, Col::Red[2]);
-  FillRect(c, 264, 101, 264, 105, Col::Stone[0]);
-  FillRect(c, 263, 112, 269, 113, Col::Red[2]);
-  FillRect(c, 263, 113, 269, 113, Col::Red[1]);
+  FillEllipse(c, 267, 126.5, 7, 0.8, Col::Snow[1]);
+  ball(266, 122.6, 4.1);
+  ball(266, 116.9, 2.5);
+  // Coal eyes, a carrot nose pointing left, a mouth of pebbles.
+  Plot(c, 265, 116, Col::Ink);
+  Plot(c, 267, 116, Col::Ink);
+  Plot(c, 265, 117, Col::Light[2]);
+  Plot(c, 264, 117, Col::Light[1]);
+  Plot(c, 263, 117, Col::Light[0]);
+  Plot(c, 266, 118, Col::Stone[0]);
+  // The top hat with its red band.
+  FillRect(c, 264, 112, 268, 113, Col::Ink);
+  FillRect(c, 264, 113, 268, 113, Col::Red[2]);
+  Plot(c, 265, 112, Col::Stone[0]);
+  FillRect(c, 263, 114, 269, 114, Col::Ink);
+  // The scarf, its tail lifting in the wind in one of three places.
+  FillRect(c, 263, 119, 269, 119, Col::Red[2]);
+  Plot(c, 263, 119, Col::Red[3]);
   int tail = scarf % 3;
-  FillRect(c, 268, 113, 269, 116 - (tail == 2 ? 1 : 0), Col::Red[2]);
-  if (tail == 1) Plot(c, 270, 115, Col::Red[2]);
-  if (tail == 2) FillRect(c, 270, 114, 271, 114, Col::Red[2]);
-  Plot(c, 266, 115, Col::Ink);
-  Plot(c, 266, 118, Col::Ink);
+  FillRect(c, 268, 120, 268, 122 - (tail == 2 ? 1 : 0), Col::Red[1]);
+  if (tail == 1) Plot(c, 269, 122, Col::Red[1]);
+  if (tail == 2) FillRect(c, 269, 121, 270, 121, Col::Red[1]);
   Plot(c, 266, 121, Col::Ink);
-  auto arm = [&](double sx, double dir, double deg) {
+  Plot(c, 266, 123, Col::Ink);
+  // Twig arms from the shoulders, each with two fingers.
+  auto arm = [&](double sx, double dir, double deg, double length) {
     double a = deg * Pi / 180;
-    double ex = sx + dir * 6 * std::cos(a), ey = 114 - 6 * std::sin(a);
-    DrawLine(c, static_cast<int>(sx), 114, static_cast<int>(std::lround(ex)), static_cast<int>(std::lround(ey)), Col::Wood[1]);
+    double ex = sx + dir * length * std::cos(a), ey = 120 - length * std::sin(a);
+    int ix = static_cast<int>(std::lround(ex)), iy = static_cast<int>(std::lround(ey));
+    DrawLine(c, static_cast<int>(sx), 120, ix, iy, Col::Wood[1]);
     double fa = a + 0.7, fb = a - 0.7;
-    DrawLine(c, static_cast<int>(std::lround(ex)), static_cast<int>(std::lround(ey)),
-             static_cast<int>(std::lround(ex + dir * 2 * std::cos(fa))), static_cast<int>(std::lround(ey - 2 * std::sin(fa))), Col::Wood[2]);
-    DrawLine(c, static_cast<int>(std::lround(ex)), static_cast<int>(std::lround(ey)),
-             static_cast<int>(std::lround(ex + dir * 2 * std::cos(fb))), static_cast<int>(std::lround(ey - 2 * std::sin(fb))), Col::Wood[2]);
+    DrawLine(c, ix, iy, static_cast<int>(std::lround(ex + dir * 1.6 * std::cos(fa))),
+             static_cast<int>(std::lround(ey - 1.6 * std::sin(fa))), Col::Wood[2]);
+    DrawLine(c, ix, iy, static_cast<int>(std::lround(ex + dir * 1.6 * std::cos(fb))),
+             static_cast<int>(std::lround(ey - 1.6 * std::sin(fb))), Col::Wood[2]);
   };
-  arm(269.5, 1, rightArm);
-  arm(262.5, -1, leftArm);
+  arm(269.5, 1, rightArm, 5);
+  arm(262.5, -1, leftArm, 4);
 }
 
 void DrawPresent(Canvas& c, const PresentPose& p) {

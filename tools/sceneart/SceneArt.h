@@ -40,6 +40,12 @@ int MoundTop(int x);
 // The snowman with its arms at these angles (degrees above the level) and its scarf's
 // tail in one of three places.
 void DrawSnowman(Canvas& c, double rightArm, double leftArm, int scarf);
+struct SnowmanPose {
+  double RightArm, LeftArm;
+  int Scarf;
+};
+// The snowman's wave, a pose for each frame of its animation; the last is the one at rest.
+extern const SnowmanPose SnowmanWave[8];
 struct PresentPose {
   double LidDx, LidDy, LidAngle;   // degrees, turning to the right
   int Glow;                        // 0 none .. 3 bright

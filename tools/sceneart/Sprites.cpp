@@ -304,11 +304,9 @@ void DrawLitRect(Canvas& c, int x0, int y0, int x1, int y1, double base) {
 }
 
 void DrawSnowmanFrames(Canvas& sheet, const Canvas& bare) {
-  const double right[8] = {-10, 12, 30, 14, 30, 14, 0, -35};
-  const double left[8] = {-40, -30, -25, -30, -25, -30, -38, -40};
-  const int scarf[8] = {1, 2, 1, 2, 1, 2, 1, 0};
   DrawOpaque(sheet, bare, VillageAnimation::Snowman, [&](Canvas& c, int f) {
-    DrawSnowman(c, right[f], left[f], scarf[f]);
+    const SnowmanPose& p = SnowmanWave[f];
+    DrawSnowman(c, p.RightArm, p.LeftArm, p.Scarf);
     DrawPresent(c, {0, 0, 0, 0, 0, 0});
     DrawMound(c);
   });
@@ -651,6 +649,11 @@ void DrawHareFrames(Canvas& sheet, const Canvas& bg) {
 }
 
 }  // namespace
+
+const SnowmanPose SnowmanWave[8] = {
+    {-10, -40, 1}, {12, -30, 2}, {30, -25, 1}, {14, -30, 2},
+    {30, -25, 1},  {14, -30, 2}, {0, -38, 1},  {-35, -40, 0},
+};
 
 void DrawSheet(const Canvas& background, Canvas& sheet) {
   Canvas bare;
