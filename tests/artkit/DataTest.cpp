@@ -228,6 +228,77 @@ TEST_F(Data, TheFontCoversTheScrollersCodesReadably) {
   FreeFont(font);
 }
 
+TEST_F(Data, TheCandyCaneIsRedAndWhiteInBothBands) {
+  // The cane is drawn in glyph values like every glyph, so each band's ramp colours it:
+  // the values it is drawn in must be red and white in the ice band and in the ember
+  // band alike, and no other glyph may take the cane's reds.
+  std::vector<uint8_t> palette = LoadFrom(BrimwelDat, "HOMVERD.PCX");
+  LinkFileName = BrimwelDat;
+  Font font{};
+  LoadFont(font, "THEFONT.ZGF");
+  auto value = [&](int code, int k, int r) { return font.Glyphs[(code - 32) * 256 + k * 16 + r]; };
+  const std::set<int> reds = {2, 4}, whites = {14, 15};
+  int red = 0, white = 0;
+  for (int k = 0; k < 16; ++k)
+    for (int r = 0; r < 16; ++r) {
+      int v = value('<', k, r);
+      red += reds.count(v) ? 1 : 0;
+      white += whites.count(v) ? 1 : 0;
+      EXPECT_TRUE(v <= 1 || reds.count(v) || whites.count(v)) << "value " << v << " at " << k << "," << r;
+    }
+  EXPECT_GE(red, 25);
+  EXPECT_GE(white, 25);
+  for (int band : {48, 64}) {
+    SCOPED_TRACE(band);
+    for (int v : reds) {
+      const uint8_t* c = &palette[(band + v) * 3];
+      EXPECT_GE(c[0], 24) << "value " << v;
+      EXPECT_GE(c[0], 3 * c[1]) << "value " << v << " is not red";
+      EXPECT_GE(c[0], 3 * c[2]) << "value " << v << " is not red";
+    }
+    for (int v : whites) {
+      const uint8_t* c = &palette[(band + v) * 3];
+      int low = std::min({c[0], c[1], c[2]}), high = std::max({c[0], c[1], c[2]});
+      EXPECT_GE(low, 40) << "value " << v << " is not white";
+      EXPECT_LE(high - low, 20) << "value " << v << " is tinted, not white";
+    }
+  }
+  for (int code = 32; code <= 90; ++code) {
+    if (code == '<') continue;
+    for (int k = 0; k < 16; ++k)
+      for (int r = 0; r < 16; ++r)
+        EXPECT_EQ(reds.count(value(code, k, r)), 0u) << "'" << static_cast<char>(code) << "' takes the cane's red";
+  }
+  FreeFont(font);
+}
+
+TEST_F(Data, NarrowPunctuationSitsByItsWord) {
+  // The scroller gives every character a 16-pixel cell. A mark that follows a word keeps
+  // its ink at the cell's left, where the word's last letter ends; an opening bracket
+  // keeps it at the right, by the word it opens.
+  LinkFileName = BrimwelDat;
+  Font font{};
+  LoadFont(font, "THEFONT.ZGF");
+  struct Mark {
+    char Code;
+    int FirstColumn, LastColumn;   // where its ink (values above the shadow's 1) may lie
+  };
+  const Mark marks[] = {{'.', 0, 5}, {',', 0, 5}, {'!', 0, 5}, {':', 0, 5}, {'\'', 0, 5}, {')', 0, 6}, {'(', 7, 13}};
+  for (const Mark& m : marks) {
+    SCOPED_TRACE(std::string(1, m.Code));
+    int ink = 0;
+    for (int k = 0; k < 16; ++k)
+      for (int r = 0; r < 16; ++r) {
+        if (font.Glyphs[(m.Code - 32) * 256 + k * 16 + r] <= 1) continue;
+        ++ink;
+        EXPECT_GE(k, m.FirstColumn);
+        EXPECT_LE(k, m.LastColumn);
+      }
+    EXPECT_GT(ink, 0);
+  }
+  FreeFont(font);
+}
+
 TEST_F(Data, ScrollTextsShowOnlyWhatTheFontDrawsAndFitTheHeap) {
   size_t total = 0;
   for (const char* name : {"SCROLL1.TXT", "SCROLL2.TXT"}) {

@@ -29,14 +29,19 @@ void MakeScenePalette(uint8_t palette[768]) {
     SetColour(palette, i + 1, SceneColours[i]);
   }
   // Each band's colour 0 is the band's own background; its glyph values 1..15 climb
-  // through the stops.
+  // through the stops. The letters leave out 2 and 4: in both bands those are the candy
+  // cane's two reds and 15 its white, each still between its neighbours in brightness.
   // Top band: ice, from deep blue through cyan to white.
   SetColour(palette, Col::TopBand, {1, 3, 12});
   BlendColours(palette, Col::TopBand + 1, Col::TopBand + 15,
                {{4, 8, 22}, {8, 20, 42}, {14, 36, 58}, {34, 54, 63}, {63, 63, 63}});
-  // Bottom band: embers, from deep red through orange and gold to pale yellow.
+  // Bottom band: embers, from deep red through orange and gold to a warm white.
   SetColour(palette, Col::BottomBand, {10, 1, 3});
   BlendColours(palette, Col::BottomBand + 1, Col::BottomBand + 15,
-               {{24, 4, 4}, {44, 10, 4}, {58, 28, 6}, {63, 48, 14}, {63, 63, 44}});
+               {{24, 4, 4}, {44, 10, 4}, {58, 28, 6}, {63, 48, 14}, {63, 63, 56}});
+  for (int band : {Col::TopBand, Col::BottomBand}) {
+    SetColour(palette, band + 2, {30, 4, 7});
+    SetColour(palette, band + 4, {46, 7, 8});
+  }
 }
 
