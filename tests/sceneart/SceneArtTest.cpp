@@ -547,6 +547,109 @@ TEST(SceneArtProps, NothingThatStandsInFrontOfSantaIsInHisBox) {
     EXPECT_FALSE(santa.Holds(x, y)) << x << "," << y;
 }
 
+// The pixels of a frame that differ from the background under its box.
+int ChangedPixels(const AnimationLayout& a, int f, int* columns = nullptr, int* rows = nullptr) {
+  std::vector<uint8_t> frame = Frame(a, f), under = Under(a);
+  int n = 0, c0 = a.Width, c1 = -1, r0 = a.Height, r1 = -1;
+  for (int r = 0; r < a.Height; ++r)
+    for (int c = 0; c < a.Width; ++c) {
+      if (frame[r * a.Width + c] == under[r * a.Width + c]) continue;
+      ++n;
+      c0 = std::min(c0, c);
+      c1 = std::max(c1, c);
+      r0 = std::min(r0, r);
+      r1 = std::max(r1, r);
+    }
+  if (columns != nullptr) *columns = c1 - c0 + 1;
+  if (rows != nullptr) *rows = r1 - r0 + 1;
+  return n;
+}
+
+TEST(SceneArtOpaque, TheRobinFliesInAndOutFromAfar) {
+  // An opaque box cannot let a bird cross its edge; the robin comes out of the night as
+  // a speck that grows as it nears, and leaves the same way.
+  const AnimationLayout& robin = LayoutOf(VillageAnimation::Robin);
+  const int last = robin.Frames - 1;
+  EXPECT_EQ(ChangedPixels(robin, last), 0);
+  EXPECT_LE(ChangedPixels(robin, 0), 4) << "it pops up full size";
+  EXPECT_LT(ChangedPixels(robin, 0), ChangedPixels(robin, 1));
+  EXPECT_LT(ChangedPixels(robin, 1), ChangedPixels(robin, 2));
+  EXPECT_LE(ChangedPixels(robin, last - 1), 4) << "it vanishes full size";
+  EXPECT_LT(ChangedPixels(robin, last - 1), ChangedPixels(robin, last - 2));
+  EXPECT_LT(ChangedPixels(robin, last - 2), ChangedPixels(robin, last - 3));
+}
+
+TEST(SceneArtOpaque, TheHareFillsItsBox) {
+  // Standing up tall it takes the whole inside of its box (the box's own edge stays the
+  // background, or the box would show); the old one was a blot of 4 by 4.
+  const AnimationLayout& hare = LayoutOf(VillageAnimation::Hare);
+  int widest = 0, tallest = 0, most = 0;
+  for (int f = 0; f < hare.Frames; ++f) {
+    int columns = 0, rows = 0;
+    int n = ChangedPixels(hare, f, &columns, &rows);
+    most = std::max(most, n);
+    widest = std::max(widest, columns);
+    tallest = std::max(tallest, rows);
+  }
+  RecordProperty("hare_columns", widest);
+  RecordProperty("hare_rows", tallest);
+  EXPECT_EQ(widest, hare.Width - 2);
+  EXPECT_EQ(tallest, hare.Height - 2);
+  EXPECT_GE(most, 20);
+}
+
+TEST(SceneArtOpaque, TheCatStandsOutFromTheDoor) {
+  // A black cat on the dark red door read as a blot: wherever the cat meets the door its
+  // edge differs clearly from the door in brightness, and none of it is the orange of a
+  // rim drawn round a shape that could not otherwise be seen.
+  const std::vector<uint8_t>& palette = Drawn().Palette;
+  const AnimationLayout& cat = LayoutOf(VillageAnimation::Cat);
+  std::vector<uint8_t> under = Under(cat);
+  auto isDoor = [](uint8_t v) { return v == Col::Red[0] || v == Col::Red[1] || v == Col::Red[2]; };
+  int edge = 0, clear = 0;
+  for (int f = 0; f < cat.Frames; ++f) {
+    std::vector<uint8_t> frame = Frame(cat, f);
+    for (int r = 1; r + 1 < cat.Height; ++r)
+      for (int c = 1; c + 1 < cat.Width; ++c) {
+        size_t i = static_cast<size_t>(r * cat.Width + c);
+        if (frame[i] == under[i]) continue;
+        EXPECT_NE(frame[i], Col::Red[3]) << "frame " << f;
+        if (frame[i] == Col::Ink || isDoor(frame[i])) continue;   // the flap open or swinging
+        bool touches = isDoor(frame[i - 1]) || isDoor(frame[i + 1]) || isDoor(frame[i - cat.Width]) ||
+                       isDoor(frame[i + cat.Width]);
+        if (!touches) continue;
+        ++edge;
+        double step = std::abs(Brightness(palette, frame[i]) - Brightness(palette, Col::Red[1]));
+        clear += step >= 8 ? 1 : 0;
+        EXPECT_GE(step, 8) << "frame " << f << " at " << c << "," << r;
+      }
+  }
+  EXPECT_GT(edge, 100) << "the cat hardly meets the door";
+}
+
+TEST(SceneArtBackground, TheLampGlowsCleanly) {
+  // Round the street lamp the night is brightened through its own blues and lamplight
+  // rings the lantern: no muddy browns, greys or oranges dithered into the sky.
+  Canvas scenery;
+  DrawScenery(scenery);
+  const std::vector<uint8_t> allowed = {Col::Sky[0], Col::Sky[1], Col::Sky[2], Col::Sky[3], Col::Sky[4],
+                                        Col::Sky[5], Col::Sky[6], Col::Sky[7], Col::HillDark, Col::HillLight,
+                                        Col::Snow[0], Col::Snow[1], Col::Light[2]};
+  const int lampX = 68, lampY = 70;
+  int lifted = 0;
+  for (int y = lampY - 16; y <= lampY + 16; ++y)
+    for (int x = lampX - 16; x <= lampX + 16; ++x) {
+      uint8_t v = Peek(scenery, x, y);
+      if (v == Col::Light[0] || v == Col::Light[1] || v == Col::Stone[0]) {
+        // The lamp's own post, glass and cap are drawn after the glow; the glow is not.
+        bool lamp = x >= lampX - 3 && x <= lampX + 3 && y >= lampY - 3;
+        EXPECT_TRUE(lamp) << "muddy glow at " << x << "," << y;
+      }
+      if (std::find(allowed.begin(), allowed.end(), v) != allowed.end() && v >= Col::Snow[0]) ++lifted;
+    }
+  EXPECT_GT(lifted, 30) << "no glow round the lamp";
+}
+
 TEST(SceneArtTransparent, TreeLeavesTheSnowmansCornerClear) {
   // The snowman is drawn after the tree; where their places overlap the tree must be
   // see-through, or the snowman's frames would cut into it.

@@ -162,18 +162,25 @@ void DrawFence(Canvas& c) {
 }
 
 void DrawLamp(Canvas& c, int x, int top) {
-  // A warm glow that fades into the night: dithered from the lamplight through the
-  // hazy greys into the sky, over sky and hills only.
-  const uint8_t glow[6] = {0, Col::Sky[7], Col::Stone[0], Col::Light[0], Col::Light[1], Col::Light[2]};
-  constexpr int Reach = 15;
+  // The glow: the night brightened round the lamp step by step of its own ramp, so the
+  // halo keeps the sky's hue and fades into it without grain, and a thin warm ring of
+  // lamplight hugging the lantern. Over sky and far hills only.
+  constexpr int Reach = 17;
+  const uint8_t night[10] = {Col::Sky[0], Col::Sky[1], Col::Sky[2], Col::Sky[3], Col::Sky[4],
+                             Col::Sky[5], Col::Sky[6], Col::Sky[7], Col::Snow[0], Col::Snow[1]};
+  const uint8_t far[3] = {Col::HillDark, Col::HillLight, Col::Snow[0]};
   for (int y = top - Reach; y <= top + Reach; ++y)
     for (int xx = x - Reach; xx <= x + Reach; ++xx) {
-      double d = std::hypot(xx - x + 0.5, (y - top - 1.5) * 1.1);
+      double d = std::hypot(xx - x - 0.5, (y - top - 1.5) * 1.15);
       uint8_t under = Peek(c, xx, y);
       if (d >= Reach || under == 0 || under > Col::HillLight) continue;
-      double g = std::pow(1 - d / Reach, 1.25) * 5.4;
-      int level = std::min(5, static_cast<int>(g + DitherThreshold(xx, y)));
-      if (level > 0) Plot(c, xx, y, glow[level]);
+      double lift = 5.6 * std::pow(1 - d / Reach, 1.3);
+      if (under <= Col::Sky[7]) {
+        Plot(c, xx, y, RampColour(xx, y, under - Col::Sky[0] + lift, night, 10));
+      } else {
+        Plot(c, xx, y, RampColour(xx, y, under - Col::HillDark + lift * 0.5, far, 3));
+      }
+      if (d < 5.0) Plot(c, xx, y, Col::Light[2]);
     }
   FillRect(c, x, top + 4, x + 1, 110, Col::Ink);
   FillRect(c, x - 1, 107, x + 2, 110, Col::Ink);
@@ -386,12 +393,14 @@ void DrawHouseTwo(Canvas& c) {
   // a lamp past it now and then.
   FillRect(c, 182, 99, 184, 101, Col::Pane);
   Plot(c, 182, 99, Col::Stone[1]);
-  FillRect(c, 181, 103, 185, 103, Col::Red[0]);
-  Plot(c, 186, 104, Col::GoldLight);
-  FillRect(c, 182, 106, 184, 106, Col::Red[0]);
-  FillRect(c, 182, 107, 182, 109, Col::Red[0]);
-  FillRect(c, 184, 107, 184, 109, Col::Red[0]);
-  FillRect(c, 183, 107, 183, 109, Col::Red[1]);
+  Plot(c, 186, 102, Col::GoldLight);
+  // The cat flap: a frame, and the flap hung from its top edge.
+  FillRect(c, 180, 104, 186, 104, Col::Red[0]);
+  FillRect(c, 180, 105, 180, 109, Col::Red[0]);
+  FillRect(c, 186, 105, 186, 109, Col::Red[0]);
+  FillRect(c, 181, 105, 185, 109, Col::Red[2]);
+  FillRect(c, 181, 105, 185, 105, Col::Red[3]);
+  FillRect(c, 181, 109, 185, 109, Col::Red[1]);
   FillRect(c, 176, 110, 190, 110, Col::Stone[2]);
   FillRect(c, 176, 111, 190, 111, Col::Stone[0]);
   // Shutters, closed, hearts cut in them; the room behind is lit.

@@ -11,7 +11,7 @@ constexpr double Pi = 3.14159265358979;
 
 }  // namespace
 
-int MoundTop(int x) { return 120 + static_cast<int>(std::abs(x - 116) * 0.45); }
+int MoundTop(int x) { return 116 + static_cast<int>(std::abs(x - 116) * 0.75); }
 
 // The snowman stands wholly inside its animation's box (x 254..278, y 109..126) and
 // below row 111: the passer-by stops just above and left of it, and anything of the
@@ -126,10 +126,18 @@ void DrawPresent(Canvas& c, const PresentPose& p) {
 }
 
 void DrawMound(Canvas& c) {
-  for (int x = 110; x <= 122; ++x) {
+  for (int x = 106; x <= 126; ++x) {
     int top = MoundTop(x);
-    for (int y = top; y <= 124; ++y) Plot(c, x, y, RampColour(x, y, 5.2 - (y - top) * 0.5 - (x - 110) * 0.08, Col::Snow, 6));
+    for (int y = top; y <= 124; ++y)
+      Plot(c, x, y, RampColour(x, y, 5.4 - (y - top) * 0.3 - (x - 106) * 0.06, Col::Snow, 6));
   }
+  // The hare's burrow in its foot, dark, under a lip of snow.
+  FillRect(c, 115, 120, 117, 120, Col::Snow[1]);
+  FillRect(c, 114, 121, 118, 122, Col::Stone[0]);
+  FillRect(c, 115, 121, 117, 122, Col::Ink);
+  FillRect(c, 113, 123, 119, 123, Col::Snow[5]);
+  Plot(c, 112, 123, Col::Snow[4]);
+  Plot(c, 120, 123, Col::Snow[4]);
 }
 
 void DrawProps(Canvas& c) {

@@ -477,103 +477,100 @@ void DrawShutterFrames(Canvas& sheet, const Canvas& bg) {
   });
 }
 
-// A black cat would vanish into the dark red door: where the cat's new dark pixels meet
-// the door, the door's edge catches the light from the fanlight. The lamp behind the
-// door's glass (a small event of its own) keeps its rows.
-void RimAgainstDoor(Canvas& c, const Canvas& bg, const AnimationLayout& a, const AnimationLayout& glass) {
-  Canvas drawn = c;
-  auto isCat = [&](int x, int y) { return Peek(drawn, x, y) == Col::Ink && Peek(bg, x, y) != Col::Ink; };
-  for (int y = std::max(a.Y + 1, glass.Y + glass.Height); y < a.Y + a.Height - 1; ++y)
-    for (int x = a.X + 1; x < a.X + a.Width - 1; ++x) {
-      uint8_t v = Peek(drawn, x, y);
-      if (v != Col::Red[0] && v != Col::Red[1] && v != Col::Red[2]) continue;
-      if (isCat(x - 1, y) || isCat(x + 1, y) || isCat(x, y - 1) || isCat(x, y + 1)) Plot(c, x, y, Col::Red[3]);
-    }
-}
-
-// The cat comes out of its flap, sits on the step, washes, and goes back in.
+// A grey tabby comes out of its flap, sits on the step, washes, looks about and goes
+// back in. Grey on the dark red door and a white chest on the grey step read at a
+// glance; its rows stay below the door's glass, where a lamp passes now and then.
 void DrawCatFrames(Canvas& sheet, const Canvas& bg) {
-  enum Pose { None, FlapOpen, Head, Half, Sit, SitTail, Blink, LookL, LookR, Paw, Turn, InHalf, TailOnly, FlapSwing };
+  enum Pose { None, FlapOpen, Head, Half, Sit, SitTail, Blink, LookL, LookR, Paw, Back, InHalf, TailOnly, FlapSwing };
   const Pose poses[18] = {FlapOpen, Head, Half, Sit, Blink, SitTail, Blink, LookL, LookR, SitTail,
-                          Paw, Sit, Turn, InHalf, TailOnly, FlapSwing, FlapOpen, None};
+                          Paw, Sit, Back, InHalf, TailOnly, FlapSwing, FlapOpen, None};
+  const GridInk ink[] = {{'g', Col::Stone[1]}, {'l', Col::Stone[2]}, {'d', Col::Stone[0]},
+                         {'w', Col::Snow[4]},  {'e', Col::GoldLight}, {'p', Col::Pink},
+                         {'k', Col::Ink},      {'r', Col::Red[2]}};
+  // Sitting, facing us, 7 wide, from the ear tips (row 102) to the paws on the step.
+  const char* head[] = {"l.....l", "gl...lg", "ggggggg", "gegdgeg", "gwwpwwg", ".gwwwg."};
+  const char* blink[] = {"l.....l", "gl...lg", "ggggggg", "gdgdgdg", "gwwpwwg", ".gwwwg."};
+  const char* body[] = {"ggwwwgg", "gdgwgdg", ".ww.ww."};
+  const char* washing[] = {"ggwwwgg", "gdgwgdg", ".ww.gg."};
+  // Seen from behind: ears, a striped back.
+  const char* back[] = {"l.....l", "gl...lg", "ggggggg", "gdgggdg", "ggdgdgg", ".ggggg.", "gdgdgdg", "ggdgdgg", ".gg.gg."};
+  // Coming out: the head in the dark of the flap's opening.
+  const char* peek[] = {"l...l", "ggggg", "egkge", "gwpwg", ".www."};
   DrawOpaque(sheet, bg, VillageAnimation::Cat, [&](Canvas& c, int f) {
     Pose p = poses[f];
     if (p == None) return;
-    const uint8_t fur = Col::Ink, sheen = Col::Stone[0], eye = Col::GoldLight;
-    if (p == FlapOpen || p == Head || p == Half || p == InHalf || p == TailOnly) FillRect(c, 183, 107, 183, 109, Col::Ink);
-    if (p == FlapSwing) FillRect(c, 183, 107, 183, 108, Col::Red[2]);
-    if (p == Head) {
-      FillRect(c, 182, 108, 184, 109, fur);
-      Plot(c, 182, 107, fur);
-      Plot(c, 184, 107, fur);
-      Plot(c, 182, 108, eye);
-      Plot(c, 184, 108, eye);
+    auto grid = [&](const char* const* rows, int n, int x, int y) { DrawGrid(c, x, y, rows, n, ink, 8); };
+    bool open = p == FlapOpen || p == Head || p == Half || p == InHalf || p == TailOnly;
+    if (open) FillRect(c, 181, 105, 185, 109, Col::Ink);
+    if (p == FlapSwing) {
+      FillRect(c, 181, 105, 185, 107, Col::Red[1]);
+      FillRect(c, 181, 108, 185, 109, Col::Ink);
     }
-    if (p == Half) {
-      FillRect(c, 180, 108, 184, 109, fur);
-      FillRect(c, 179, 106, 181, 107, fur);
-      Plot(c, 179, 105, fur);
-      Plot(c, 181, 105, fur);
-      Plot(c, 179, 106, eye);
-      Plot(c, 181, 106, eye);
-    }
-    if (p == Sit || p == SitTail || p == Blink || p == LookL || p == LookR || p == Paw) {
-      // Sitting on the step, facing us.
-      FillRect(c, 180, 106, 183, 109, fur);
-      FillRect(c, 179, 108, 184, 109, fur);
-      Plot(c, 181, 106, sheen);
-      FillRect(c, 180, 103, 183, 105, fur);
-      Plot(c, 180, 102, fur);
-      Plot(c, 183, 102, fur);
-      if (p != Blink) {
-        int shift = p == LookL ? -1 : p == LookR ? 1 : 0;
-        Plot(c, 181 + std::min(shift, 0), 104, eye);
-        Plot(c, 182 + std::max(shift, 0), 104, eye);
-      } else {
-        Plot(c, 181, 104, Col::Stone[1]);
-        Plot(c, 182, 104, Col::Stone[1]);
+    switch (p) {
+      case Head:
+        grid(peek, 5, 181, 105);
+        break;
+      case Half:
+        // Head and shoulders out on the step, the rest still in the flap.
+        grid(head, 6, 180, 103);
+        FillRect(c, 181, 109, 185, 109, Col::Stone[1]);
+        FillRect(c, 182, 109, 184, 109, Col::Snow[4]);
+        break;
+      case Sit:
+      case SitTail:
+      case Blink:
+      case LookL:
+      case LookR:
+      case Paw: {
+        int turn = p == LookL ? -1 : p == LookR ? 1 : 0;
+        grid(p == Blink ? blink : head, 6, 180 + turn, 102);
+        grid(p == Paw ? washing : body, 3, 180, 108);
+        if (p == Paw) {
+          // A paw up at the mouth.
+          Plot(c, 181, 107, Col::Snow[5]);
+          Plot(c, 181, 106, Col::Snow[4]);
+        }
+        if (p == SitTail) {
+          FillRect(c, 187, 104, 187, 109, Col::Stone[1]);
+          Plot(c, 187, 104, Col::Stone[2]);
+        } else {
+          FillRect(c, 185, 110, 187, 110, Col::Stone[1]);
+          Plot(c, 187, 109, Col::Stone[2]);
+        }
+        break;
       }
-      if (p == SitTail) {
-        FillRect(c, 185, 105, 185, 108, fur);
-        Plot(c, 186, 104, fur);
-      } else {
-        FillRect(c, 185, 109, 187, 109, fur);
-        Plot(c, 187, 108, fur);
-      }
-      if (p == Paw) {
-        FillRect(c, 179, 105, 179, 107, fur);
-        Plot(c, 180, 105, Col::Pink);
-      }
+      case Back:
+        grid(back, 9, 180, 102);
+        FillRect(c, 183, 103, 183, 105, Col::Stone[1]);
+        Plot(c, 183, 102, Col::Stone[2]);
+        break;
+      case InHalf:
+        // Its back half and its tail, going in.
+        grid(back + 5, 4, 180, 106);
+        FillRect(c, 183, 103, 183, 105, Col::Stone[1]);
+        Plot(c, 183, 102, Col::Stone[2]);
+        break;
+      case TailOnly:
+        FillRect(c, 183, 106, 183, 109, Col::Stone[1]);
+        Plot(c, 183, 105, Col::Stone[2]);
+        break;
+      default:
+        break;
     }
-    if (p == Turn) {
-      // Standing, side on, heading for the flap.
-      FillRect(c, 180, 106, 185, 108, fur);
-      FillRect(c, 180, 109, 180, 109, fur);
-      FillRect(c, 185, 109, 185, 109, fur);
-      FillRect(c, 178 + 1, 104, 181, 106, fur);
-      Plot(c, 179, 103, fur);
-      Plot(c, 181, 103, fur);
-      Plot(c, 179, 105, eye);
-      FillRect(c, 186, 104, 186, 106, fur);
-    }
-    if (p == InHalf) {
-      FillRect(c, 183, 107, 185, 109, fur);
-      FillRect(c, 186, 106, 186, 108, fur);
-    }
-    if (p == TailOnly) {
-      FillRect(c, 184, 108, 185, 109, fur);
-      Plot(c, 186, 107, fur);
-    }
-    RimAgainstDoor(c, bg, LayoutOf(VillageAnimation::Cat), LayoutOf(VillageAnimation::DoorLamp));
   });
 }
 
-// A robin drops onto the fence, hops, pecks and flies off.
+// A robin flies in out of the night, lands on the fence, hops, pecks and flies off. Its
+// box is small and its frames are opaque, so it comes and goes the way a bird does in
+// the distance: a speck that grows as it nears, and shrinks again as it leaves.
 void DrawRobinFrames(Canvas& sheet, const Canvas& bg) {
   const char* stand[] = {"...bb..", "..bbkbk", "dbbbrr.", ".dbrrr.", "...l.l."};
   const char* peck[] = {".......", "dbbbb..", ".dbrrbb", "...rrbk", "...l.l."};
   const char* wingsUp[] = {".bb....", "..bbbb.", "dbbrrbk", "...rr..", "......."};
   const char* wingsDown[] = {".......", "..bbbbk", "dbbrrb.", ".bbrr..", ".b....."};
+  // Far off: wings up, wings down, a glint of the red breast.
+  const char* near[] = {"b...b", ".brbk", "..b..", "", ""};
+  const char* far[] = {"b.b", ".r.", "", "", ""};
   const GridInk ink[] = {{'b', Col::Wood[2]}, {'d', Col::Wood[1]}, {'k', Col::Ink},
                          {'r', Col::Red[3]}, {'l', Col::Wood[0]}};
   struct Step {
@@ -581,12 +578,13 @@ void DrawRobinFrames(Canvas& sheet, const Canvas& bg) {
     int X, Y;
     bool Left;
   };
+  // In from the upper right, facing left; a turn about on the rail; out to the right.
   const Step steps[16] = {
-      {wingsUp, 44, 92, false},   {wingsDown, 45, 92, false}, {stand, 46, 93, false},
-      {peck, 46, 93, false},      {stand, 48, 92, false},     {peck, 48, 93, false},
-      {stand, 48, 93, false},     {peck, 48, 93, false},      {stand, 48, 93, true},
-      {peck, 48, 93, true},       {stand, 47, 93, false},     {peck, 47, 93, false},
-      {stand, 48, 93, false},     {wingsUp, 48, 92, false},   {wingsDown, 49, 91, false},
+      {far, 52, 92, true},        {near, 49, 92, true},       {wingsUp, 46, 92, true},
+      {wingsDown, 45, 92, true},  {stand, 45, 93, true},      {peck, 45, 93, true},
+      {stand, 46, 93, true},      {stand, 47, 93, false},     {peck, 47, 93, false},
+      {stand, 48, 93, false},     {peck, 48, 93, false},      {wingsUp, 48, 92, false},
+      {wingsDown, 49, 92, false}, {near, 50, 92, false},      {far, 52, 92, false},
       {nullptr, 0, 0, false},
   };
   DrawOpaque(sheet, bg, VillageAnimation::Robin, [&](Canvas& c, int f) {
@@ -595,56 +593,59 @@ void DrawRobinFrames(Canvas& sheet, const Canvas& bg) {
   });
 }
 
-// A hare peeks over its snow mound, looks about, flicks one ear out and then the
-// other, lays both back and ducks, peeks once more and is gone. Only the box's inside
-// (x 114..118, y 116..122) may change, and the mound covers it from row 120.
+// A hare comes up out of its burrow in the mound, looks about, flicks one ear out and
+// then the other, lays both back and ducks, peeks once more and is gone. It has the
+// box's inside (x 114..118, y 116..122) for itself: the box's edge stays the mound, and
+// the burrow's lip on the box's last row stays in front of it.
 void DrawHareFrames(Canvas& sheet, const Canvas& bg) {
   enum Ear { Up, Out, Back };
   struct Pose {
-    int Top;    // the row of the eyes; the ears rise above it
+    int Down;   // rows below standing up tall; 7 or more and it is gone
     int Look;   // -1 eyes hidden, 0 left, 1 at us, 2 right
     Ear Left, Right;
   };
   const Pose poses[12] = {
-      {120, -1, Up, Up},   {119, 0, Up, Up},    {118, 0, Up, Up},     {118, 1, Up, Up},
-      {118, 2, Up, Up},    {118, 2, Out, Up},   {118, 1, Up, Out},    {118, 1, Back, Back},
-      {119, -1, Back, Back}, {118, 0, Up, Up},  {120, -1, Up, Up},    {0, -1, Up, Up},
+      {4, -1, Up, Up}, {2, 0, Up, Up},  {0, 0, Up, Up},     {0, 1, Up, Up},      {0, 2, Up, Up},  {0, 2, Out, Up},
+      {0, 1, Up, Out}, {0, 1, Back, Back}, {2, -1, Back, Back}, {1, 0, Up, Up}, {4, -1, Up, Up}, {7, -1, Up, Up},
   };
   DrawOpaque(sheet, bg, VillageAnimation::Hare, [&](Canvas& c, int f) {
     const Pose& p = poses[f];
-    if (p.Top == 0) return;
-    const uint8_t fur = Col::Wood[3], dark = Col::Wood[2];
+    if (p.Down >= 7) return;
+    const uint8_t fur = Col::Wood[3], light = Col::Wood[4], dark = Col::Wood[1];
+    const int top = 116 + p.Down;   // the ears' tips when up
     auto plot = [&](int x, int y, uint8_t colour) {
-      if (y >= 116) Plot(c, x, y, colour);
+      if (x >= 114 && x <= 118 && y >= 116 && y <= 122) Plot(c, x, y, colour);
     };
-    FillRect(c, 115, p.Top, 117, p.Top, fur);
-    plot(116, p.Top, Col::Wood[4]);
-    FillRect(c, 114, p.Top + 1, 118, p.Top + 2, fur);
-    FillRect(c, 115, p.Top + 3, 117, p.Top + 3, dark);
-    if (p.Look >= 0) {
-      // The eye and the nose turn together.
-      int eyeX = p.Look == 2 ? 117 : 115;
-      int noseX = p.Look == 2 ? 118 : p.Look == 1 ? 116 : 114;
-      Plot(c, eyeX, p.Top, Col::Ink);
-      if (p.Look == 1) Plot(c, 117, p.Top, Col::Ink);
-      Plot(c, noseX, p.Top + 1, Col::Pink);
-      Plot(c, p.Look == 2 ? 115 : 117, p.Top + 1, Col::Snow[4]);
-    }
-    auto ear = [&](Ear pose, int x, int outward, uint8_t colour) {
+    auto ear = [&](Ear pose, int x, int outward) {
       if (pose == Up) {
-        plot(x, p.Top - 1, colour);
-        plot(x, p.Top - 2, colour);
+        plot(x, top, dark);
+        plot(x, top + 1, fur);
+        plot(x, top + 2, fur);
       } else if (pose == Out) {
-        plot(x, p.Top - 1, colour);
-        plot(x + outward, p.Top - 2, colour);
+        plot(x + outward, top + 1, dark);
+        plot(x + outward, top, Col::Ink);
+        plot(x, top + 2, fur);
+      } else {
+        plot(x + outward, top + 2, fur);
+        plot(x, top + 2, fur);
       }
     };
-    ear(p.Left, 115, -1, fur);
-    ear(p.Right, 117, 1, dark);
-    if (p.Left == Back || p.Right == Back) FillRect(c, 116, p.Top - 1, 118, p.Top - 1, dark);
-    // The mound stays in front of the hare.
-    for (int x = 113; x <= 119; ++x)
-      for (int y = MoundTop(x); y <= 123; ++y) Plot(c, x, y, Peek(bg, x, y));
+    // Head: crown, eyes and nose, cheeks, the chest going down into the burrow.
+    for (int x = 115; x <= 117; ++x) plot(x, top + 3, fur);
+    for (int x = 114; x <= 118; ++x) plot(x, top + 4, fur);
+    for (int x = 114; x <= 118; ++x) plot(x, top + 5, x == 116 ? light : fur);
+    for (int x = 115; x <= 117; ++x) plot(x, top + 6, light);
+    if (p.Look >= 0) {
+      int eyeX = p.Look == 2 ? 117 : 115;
+      int noseX = p.Look == 2 ? 118 : p.Look == 1 ? 116 : 114;
+      plot(eyeX, top + 4, Col::Ink);
+      if (p.Look == 1) plot(117, top + 4, Col::Ink);
+      plot(noseX, top + 5, Col::Pink);
+    }
+    ear(p.Left, 115, -1);
+    ear(p.Right, 117, 1);
+    if (p.Left == Back) plot(114, top + 3, dark);
+    if (p.Right == Back) plot(118, top + 3, dark);
   });
 }
 
