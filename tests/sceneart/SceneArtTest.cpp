@@ -650,6 +650,26 @@ TEST(SceneArtBackground, TheLampGlowsCleanly) {
   EXPECT_GT(lifted, 30) << "no glow round the lamp";
 }
 
+TEST(SceneArtBackground, TheSnowfieldsDetailKeepsClearOfAllThatMoves) {
+  // The still things in the snow below the road lie outside every animation's box, off
+  // Santa's road (rows 75..111 all the way across) and off the scroller's band, and there
+  // are enough of them to fill the empty field.
+  const AnimationLayout& walk = LayoutOf(VillageAnimation::WalkerWalk);
+  auto pixels = DrawnAlone([](Canvas& c) { DrawSnowfield(c); });
+  EXPECT_GE(pixels.size(), 250u);
+  int lowerThird = 0;
+  for (auto [x, y] : pixels) {
+    EXPECT_FALSE(y >= walk.Y && y < walk.Y + walk.Height) << "on Santa's road at " << x << "," << y;
+    EXPECT_LT(y, 177) << x;
+    for (const AnimationLayout& a : VillageLayout) {
+      if (a.Which == VillageAnimation::WalkerWalk || a.Which == VillageAnimation::WalkerStand) continue;
+      EXPECT_FALSE(BoxOf(a.Which, a.X).Holds(x, y)) << a.Name << " at " << x << "," << y;
+    }
+    lowerThird += y >= 125 ? 1 : 0;
+  }
+  EXPECT_GE(lowerThird, 200);
+}
+
 TEST(SceneArtTransparent, TreeLeavesTheSnowmansCornerClear) {
   // The snowman is drawn after the tree; where their places overlap the tree must be
   // see-through, or the snowman's frames would cut into it.

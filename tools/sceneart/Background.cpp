@@ -513,6 +513,96 @@ void DrawFootprints(Canvas& c) {
   }
 }
 
+// Reeds at the pond's edges, their heads capped with snow.
+void DrawReeds(Canvas& c, int x0, int base, const int (*reeds)[2], int n) {
+  for (int i = 0; i < n; ++i) {
+    int x = x0 + reeds[i][0], h = reeds[i][1];
+    int lean = (i % 3 == 0) ? -1 : 0;
+    for (int k = 0; k < h; ++k) Plot(c, x + (k > h / 2 ? lean : 0), base - k, k < 2 ? Col::Green[0] : Col::Wood[1]);
+    int top = base - h + 1, tx = x + lean;
+    if (h >= 6) {
+      // A cattail's brown head.
+      FillRect(c, tx, top + 1, tx, top + 2, Col::Wood[2]);
+      Plot(c, tx, top + 1, Col::Wood[3]);
+      Plot(c, tx, top, Col::Snow[5]);
+    } else {
+      Plot(c, tx, top, Col::Green[1]);
+    }
+  }
+  for (int i = -2; i <= 12; ++i) Plot(c, x0 + i, base + 1, Col::Snow[2]);
+}
+
+// A bench in the snow, snow on its seat and back, with a lantern set down beside it.
+void DrawBench(Canvas& c, int x0, int seatY) {
+  FillEllipse(c, x0 + 12, seatY + 5.5, 15, 1.2, Col::Snow[2]);
+  for (int x : {x0 + 2, x0 + 21}) {
+    FillRect(c, x, seatY - 6, x + 1, seatY + 5, Col::Wood[1]);
+    Plot(c, x, seatY - 6, Col::Wood[3]);
+  }
+  for (int y : {seatY - 6, seatY - 3}) {
+    FillRect(c, x0, y, x0 + 23, y + 1, Col::Wood[2]);
+    FillRect(c, x0, y, x0 + 23, y, Col::Wood[3]);
+    FillRect(c, x0 + 1, y - 1, x0 + 22, y - 1, Col::Snow[5]);
+  }
+  FillRect(c, x0 - 1, seatY, x0 + 24, seatY + 1, Col::Wood[2]);
+  FillRect(c, x0 - 1, seatY, x0 + 24, seatY, Col::Wood[3]);
+  FillRect(c, x0, seatY - 1, x0 + 23, seatY - 1, Col::Snow[5]);
+  Plot(c, x0 + 8, seatY - 2, Col::Snow[4]);
+  Plot(c, x0 + 9, seatY - 2, Col::Snow[5]);
+  // The lantern, lit: its glass, a cap with a ring, and the snow lit warm round its foot.
+  int lx = x0 - 7, ly = seatY + 1;
+  FillEllipse(c, lx + 1.5, ly + 4.5, 4, 1.1, Col::Light[4]);
+  FillEllipse(c, lx + 1.5, ly + 4.5, 2.5, 0.7, Col::Snow[5]);
+  FillRect(c, lx, ly, lx + 3, ly + 4, Col::Ink);
+  FillRect(c, lx + 1, ly + 1, lx + 2, ly + 3, Col::Light[3]);
+  Plot(c, lx + 1, ly + 2, Col::Light[4]);
+  FillRect(c, lx, ly - 1, lx + 3, ly - 1, Col::Ink);
+  Plot(c, lx + 1, ly - 2, Col::Ink);
+  Plot(c, lx + 2, ly - 2, Col::Ink);
+  Plot(c, lx + 1, ly - 3, Col::Snow[5]);
+}
+
+// A post knocked into the snow with a striped scarf wound round its top, the ends blowing.
+void DrawScarfPost(Canvas& c, int x, int top) {
+  FillRect(c, x, top, x + 2, top + 17, Col::Wood[2]);
+  FillRect(c, x, top, x, top + 17, Col::Wood[3]);
+  FillRect(c, x + 2, top, x + 2, top + 17, Col::Wood[1]);
+  FillRect(c, x - 1, top - 1, x + 3, top - 1, Col::Snow[5]);
+  Plot(c, x + 1, top - 2, Col::Snow[5]);
+  FillEllipse(c, x + 1.5, top + 18.5, 4, 1, Col::Snow[2]);
+  for (int y = top + 3; y <= top + 5; ++y)
+    for (int xx = x - 1; xx <= x + 3; ++xx) Plot(c, xx, y, (xx + y) % 3 == 0 ? Col::Snow[5] : Col::Red[2]);
+  const int tail[][2] = {{4, 4}, {5, 4}, {6, 5}, {7, 5}, {8, 6}, {4, 5}, {5, 5}, {6, 6}, {7, 6}};
+  for (int i = 0; i < 9; ++i)
+    Plot(c, x + tail[i][0], top + tail[i][1], i % 4 == 3 ? Col::Snow[5] : (i < 5 ? Col::Red[2] : Col::Red[1]));
+  Plot(c, x + 9, top + 6, Col::Snow[4]);
+  Plot(c, x + 9, top + 7, Col::Red[1]);
+}
+
+// Tracks: a hare's bounds from its mound, a bird's steps by the fence, the sledge's runners.
+void DrawTracks(Canvas& c) {
+  for (int i = 0; i < 6; ++i) {
+    int x = 126 + i * 7, y = 127 + i * 3 + (i % 2);
+    Plot(c, x, y, Col::Snow[0]);
+    Plot(c, x, y + 2, Col::Snow[0]);
+    Plot(c, x + 3, y, Col::Snow[1]);
+    Plot(c, x + 3, y + 1, Col::Snow[0]);
+    Plot(c, x + 4, y, Col::Snow[1]);
+    Plot(c, x + 4, y + 1, Col::Snow[0]);
+  }
+  for (int i = 0; i < 7; ++i) {
+    int x = 30 + i * 4, y = 115 + (i % 2) * 2;
+    Plot(c, x, y, Col::Snow[2]);
+    Plot(c, x - 1, y - 1, Col::Snow[2]);
+    Plot(c, x + 1, y - 1, Col::Snow[2]);
+  }
+  for (int i = 0; i < 34; ++i) {
+    int x = 150 - i, y = 155 + static_cast<int>(i * 0.48);
+    Plot(c, x, y, Col::Snow[2]);
+    Plot(c, x + 2, y + 3, Col::Snow[2]);
+  }
+}
+
 void DrawGlints(Canvas& c) {
   ArtRandom r{0x61147u};
   for (int i = 0; i < 40; ++i) {
@@ -555,6 +645,16 @@ void DrawBands(Canvas& c) {
 
 }  // namespace
 
+void DrawSnowfield(Canvas& c) {
+  DrawTracks(c);
+  const int right[][2] = {{0, 7}, {2, 5}, {3, 9}, {5, 6}, {7, 4}, {8, 8}, {10, 5}};
+  const int left[][2] = {{0, 5}, {2, 8}, {3, 4}, {5, 7}, {7, 5}};
+  DrawReeds(c, 100, 150, right, 7);
+  DrawReeds(c, 14, 156, left, 5);
+  DrawScarfPost(c, 136, 124);
+  DrawBench(c, 268, 147);
+}
+
 void DrawScenery(Canvas& c) {
   DrawSky(c);
   DrawHills(c);
@@ -569,6 +669,7 @@ void DrawScenery(Canvas& c) {
   DrawPond(c);
   DrawFootprints(c);
   DrawSledge(c);
+  DrawSnowfield(c);
   DrawFir(c, 306, 174, 34, 11);
   DrawFir(c, 293, 175, 22, 8);
   DrawFir(c, 130, 174, 16, 6);

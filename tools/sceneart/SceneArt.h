@@ -30,6 +30,9 @@ void MakeScenePalette(uint8_t palette[768]);
 
 // The village without the props that move (snowman, present, the hare's mound).
 void DrawScenery(Canvas& scenery);
+// What stands still in the snowfield below the road: tracks, reeds by the pond, a post
+// with a scarf, a bench and a lantern. Part of the scenery.
+void DrawSnowfield(Canvas& c);
 // The whole background: the scenery and its props at rest.
 void DrawBackground(Canvas& background);
 // Draws every animation's frames into the sheet at the places the village's layout gives.
