@@ -578,13 +578,14 @@ void DrawRobinFrames(Canvas& sheet, const Canvas& bg) {
     int X, Y;
     bool Left;
   };
-  // In from the upper right, facing left; a turn about on the rail; out to the right.
+  // In from the right out of the sky between the posts, facing left; a turn about on the
+  // rail; out the way it came.
   const Step steps[16] = {
-      {far, 52, 92, true},        {near, 49, 92, true},       {wingsUp, 46, 92, true},
+      {far, 50, 92, true},        {near, 48, 92, true},       {wingsUp, 46, 92, true},
       {wingsDown, 45, 92, true},  {stand, 45, 93, true},      {peck, 45, 93, true},
       {stand, 46, 93, true},      {stand, 47, 93, false},     {peck, 47, 93, false},
       {stand, 48, 93, false},     {peck, 48, 93, false},      {wingsUp, 48, 92, false},
-      {wingsDown, 49, 92, false}, {near, 50, 92, false},      {far, 52, 92, false},
+      {wingsDown, 48, 92, false}, {near, 49, 92, false},      {far, 50, 92, false},
       {nullptr, 0, 0, false},
   };
   DrawOpaque(sheet, bg, VillageAnimation::Robin, [&](Canvas& c, int f) {
