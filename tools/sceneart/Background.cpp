@@ -591,10 +591,10 @@ void DrawTracks(Canvas& c) {
     Plot(c, x + 4, y + 1, Col::Snow[0]);
   }
   for (int i = 0; i < 7; ++i) {
-    int x = 30 + i * 4, y = 115 + (i % 2) * 2;
-    Plot(c, x, y, Col::Snow[2]);
-    Plot(c, x - 1, y - 1, Col::Snow[2]);
-    Plot(c, x + 1, y - 1, Col::Snow[2]);
+    int x = 34 + i * 4, y = 126 + (i % 2) * 2 + i / 3;
+    Plot(c, x, y, Col::Snow[1]);
+    Plot(c, x - 1, y - 1, Col::Snow[1]);
+    Plot(c, x + 1, y - 1, Col::Snow[1]);
   }
   for (int i = 0; i < 34; ++i) {
     int x = 150 - i, y = 155 + static_cast<int>(i * 0.48);

@@ -11,7 +11,7 @@ constexpr double Pi = 3.14159265358979;
 
 }  // namespace
 
-int MoundTop(int x) { return 116 + static_cast<int>(std::abs(x - 116) * 0.75); }
+int MoundTop(int x) { return 116 + static_cast<int>((x - 116) * (x - 116) * 0.075); }
 
 // The snowman stands wholly inside its animation's box (x 254..278, y 109..126) and
 // below row 111: the passer-by stops just above and left of it, and anything of the
