@@ -18,6 +18,7 @@
 #include "platform/OutputStream.h"
 #include "platform/host/DataFolder.h"
 #include "platform/host/Outputs.h"
+#include "platform/host/Recorder.h"
 #include "platform/host/Snapshot.h"
 
 #ifndef XMAS_VERSION
@@ -50,10 +51,13 @@ void ReportSnapshotsNotTaken() {
 }
 
 // The chosen back end with the options' policy around it: a snapshot is taken as its
-// retrace begins, before the frame is shown; the watchdog acts as a retrace ends.
+// retrace begins, before the frame is shown; the recorder takes each frame shown; the
+// watchdog acts as a retrace ends. The recording is finished once the back end has
+// let go of its devices.
 void PolicyStop() {
   if (Halting()) ReportSnapshotsNotTaken();
   Chosen->Stop();
+  if (!RecorderFinish()) HaltFailed(2);
 }
 uint64_t PolicyNow() { return Chosen->Now(); }
 void PolicySleepUntil(uint64_t time) { Chosen->SleepUntil(time); }
@@ -72,6 +76,7 @@ void PolicyPresent(const uint8_t* screen, const uint8_t* dac) {
     }
   }
   Chosen->Present(screen, dac);
+  RecorderFrame(screen, dac);
 }
 
 void PolicyRetraceEnded(uint32_t count) {
@@ -204,6 +209,9 @@ void HostStartup(int argc, char** argv, const HostBackEnd& shown) {
   // Installed before it starts: a back end that cannot open its devices ends the
   // program through Halt, which then releases what it did open.
   InstallBackEnd(Policy);
+  // ffmpeg is found and started before the show, so that a missing one ends the run
+  // before it begins.
+  RecorderStart(TheOptions, !TheOptions.Headless);
   bool sound = host.Start(TheOptions);
   if (sound && !TheOptions.NoSoundCard) {
     SimulatedCard card{};

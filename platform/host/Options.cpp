@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/Pc.h"
+#include "platform/host/Recorder.h"
 
 #ifndef XMAS_INSTALLED_DATA
 #define XMAS_INSTALLED_DATA "/usr/local/share/xmasdemo"
@@ -70,7 +71,9 @@ bool ParseSnapshot(const std::string& text, std::vector<Snapshot>& snapshots, st
 
 const char* const UsageLine =
     "usage: xmasdemo [--headless] [--keys LIST] [--seed N] [--no-sound-card] [--trace FILE] "
-    "[--snapshot F:FILE.png]... [--wav FILE] [--max-frames N] [--data DIR] [--help] [--version]";
+    "[--snapshot F:FILE.png]... [--wav FILE] [--record FILE] [--max-frames N] [--data DIR] "
+    "[--fullscreen] [--scale N] [--pixels even|sharp] [--aspect 4:3|square] [--volume 0..100] "
+    "[--mute] [--help] [--version]";
 
 const char* const HelpText =
     "xmasdemo: a Christmas demo in 320x200 with 256 colours, 70 frames a second.\n"
@@ -84,20 +87,40 @@ const char* const HelpText =
     "  --no-sound-card        no Sound Blaster answers: the show runs silent\n"
     "  --trace FILE           write what the show does, one event a line\n"
     "  --snapshot F:FILE.png  write the frame shown at retrace F as an indexed PNG (repeatable)\n"
-    "  --wav FILE             headless: write the sound as 16-bit stereo 48 kHz WAV\n"
+    "  --wav FILE             write the sound as 16-bit stereo 48 kHz WAV (in the window:\n"
+    "                         what was played)\n"
+    "  --record FILE          write the show as a video with its sound through ffmpeg: 70\n"
+    "                         frames a second, 1600x1200 (1600x1000 with --aspect square);\n"
+    "                         FILE ends in .mp4 (H.264 + AAC), .mkv (H.264 + FLAC) or .webm\n"
+    "                         (VP9 + Opus); in the window, what is shown and played\n"
     "  --max-frames N         end with exit code 3 after N retraces (headless default: 84000,\n"
     "                         20 minutes of show)\n"
     "  --data DIR             the folder that holds INTRO.DAT and BRIMWEL.DAT (default: the\n"
     "                         first that holds both of the current folder, the program's\n"
     "                         own, " XMAS_DATA_FROM_PROGRAM " from the program's, and\n"
     "                         " XMAS_INSTALLED_DATA ")\n"
+    "  --fullscreen           start in full screen\n"
+    "  --scale N              a window of N x 320 by N x 240 (1 to 16; default: the largest\n"
+    "                         that fills at most three quarters of the screen)\n"
+    "  --pixels even|sharp    even: every screen pixel the same whole block, as large as\n"
+    "                         fits, its shape closest to the picture's; sharp (default):\n"
+    "                         the largest picture that fits, nearest pixel\n"
+    "  --aspect 4:3|square    the picture's shape: 4:3 as a VGA monitor showed it (default),\n"
+    "                         or square pixels (16:10)\n"
+    "  --volume N             play at N percent (0 to 100, default 100); the show's own\n"
+    "                         fades still act\n"
+    "  --mute                 play nothing (the same as --volume 0)\n"
     "  --help                 this text\n"
     "  --version              the program's version\n"
     "\n"
     "Exit codes: 0 the show ended, 1 a data file is missing or a load failed, 2 a usage error\n"
     "or an output file that could not be written whole, 3 the run was stopped (--max-frames,\n"
     "or waiting for a key that no --keys entry gives), 128 + N ended by signal N (130 SIGINT,\n"
-    "143 SIGTERM); the window's close button ends it with 0.\n";
+    "143 SIGTERM); the window's close button ends it with 0.\n"
+    "\n"
+    "Keys of the window that never reach the show: F12 writes a screenshot\n"
+    "(xmasdemo-NNNN.png, 1600x1200) into the current folder; F11 and Alt+Enter switch\n"
+    "between the window and full screen.\n";
 
 bool KeyByName(const std::string& name, uint8_t& character, uint8_t& scanCode) {
   struct Named {
@@ -184,6 +207,51 @@ ParseResult ParseHostOptions(int argc, const char* const* argv, HostOptions& opt
     } else if (option == "--no-sound-card") {
       if (!noValue()) return ParseResult::Error;
       options.NoSoundCard = true;
+    } else if (option == "--fullscreen") {
+      if (!noValue()) return ParseResult::Error;
+      options.FullScreen = true;
+    } else if (option == "--mute") {
+      if (!noValue()) return ParseResult::Error;
+      options.Mute = true;
+    } else if (option == "--scale") {
+      if (!takesValue("a number")) return ParseResult::Error;
+      if (!ParseNumber(value, options.Scale) || options.Scale < 1 || options.Scale > MaxScale) {
+        error = "--scale wants a number from 1 to " + std::to_string(MaxScale) + ", not '" + value + "'";
+        return ParseResult::Error;
+      }
+    } else if (option == "--volume") {
+      if (!takesValue("a number")) return ParseResult::Error;
+      if (!ParseNumber(value, options.Volume) || options.Volume > 100) {
+        error = "--volume wants a number from 0 to 100, not '" + value + "'";
+        return ParseResult::Error;
+      }
+    } else if (option == "--pixels") {
+      if (!takesValue("even or sharp")) return ParseResult::Error;
+      if (value == "even") {
+        options.Pixels = PixelMode::Even;
+      } else if (value == "sharp") {
+        options.Pixels = PixelMode::Sharp;
+      } else {
+        error = "--pixels wants even or sharp, not '" + value + "'";
+        return ParseResult::Error;
+      }
+    } else if (option == "--aspect") {
+      if (!takesValue("4:3 or square")) return ParseResult::Error;
+      if (value == "4:3") {
+        options.Shape = Aspect::FourByThree;
+      } else if (value == "square") {
+        options.Shape = Aspect::Square;
+      } else {
+        error = "--aspect wants 4:3 or square, not '" + value + "'";
+        return ParseResult::Error;
+      }
+    } else if (option == "--record") {
+      if (!takesValue("a file name")) return ParseResult::Error;
+      if (RecordFormatOf(value) == nullptr) {
+        error = "--record wants a file name ending in .mp4, .mkv or .webm, not '" + value + "'";
+        return ParseResult::Error;
+      }
+      options.RecordFile = value;
     } else if (option == "--keys") {
       if (!takesValue("a list of keys") || !ParseKeys(value, options.Keys, error))
         return ParseResult::Error;
@@ -219,11 +287,6 @@ ParseResult ParseHostOptions(int argc, const char* const* argv, HostOptions& opt
                                         : "unexpected argument '" + option + "'";
       return ParseResult::Error;
     }
-  }
-  if (!options.WavFile.empty() && !options.Headless) {
-    // The window plays its sound on the host's output; only a headless run records it.
-    error = "--wav works with --headless only";
-    return ParseResult::Error;
   }
   return ParseResult::Run;
 }

@@ -16,6 +16,14 @@ struct Snapshot {
   std::string File;
 };
 
+// How the window fits the 320x200 screen into its drawable: Sharp fills the largest box
+// of the picture's shape (nearest pixel, columns and rows of two widths where the sizes
+// do not divide); Even gives every screen pixel the same whole block.
+enum class PixelMode { Sharp, Even };
+// The picture's shape: 4:3 as a VGA monitor showed 320x200 (pixels 5:6), or square
+// pixels (16:10).
+enum class Aspect { FourByThree, Square };
+
 struct HostOptions {
   bool Headless = false;
   std::vector<ScriptedKey> Keys;
@@ -28,7 +36,20 @@ struct HostOptions {
   bool HaveMaxFrames = false;
   uint32_t MaxFrames = 0;
   std::string DataDirectory;
+  std::string RecordFile;         // --record: the show as a video, through ffmpeg
+  bool FullScreen = false;
+  uint32_t Scale = 0;             // --scale: the window N times 320x240 (0: chosen from the screen)
+  PixelMode Pixels = PixelMode::Sharp;
+  Aspect Shape = Aspect::FourByThree;
+  uint32_t Volume = 100;          // percent of full amplitude
+  bool Mute = false;
 };
+
+// The volume the sound is played at, in percent: --mute wins over --volume.
+inline uint32_t PlayedVolume(const HostOptions& options) { return options.Mute ? 0 : options.Volume; }
+
+// --scale takes 1 to this.
+constexpr uint32_t MaxScale = 16;
 
 // A headless run without --max-frames stops after 20 minutes of show.
 constexpr uint32_t HeadlessDefaultMaxFrames = 84000;

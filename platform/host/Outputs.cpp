@@ -56,6 +56,7 @@ std::vector<OutputFile> OutputFiles(const HostOptions& options) {
   if (!options.TraceFile.empty()) outputs.push_back({"--trace", options.TraceFile});
   if (!options.WavFile.empty()) outputs.push_back({"--wav", options.WavFile});
   for (const Snapshot& shot : options.Snapshots) outputs.push_back({"--snapshot", shot.File});
+  if (!options.RecordFile.empty()) outputs.push_back({"--record", options.RecordFile});
   return outputs;
 }
 

@@ -4,6 +4,8 @@
 #include <SDL.h>
 #include <dlfcn.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -15,6 +17,9 @@
 #include "platform/Pc.h"
 #include "platform/Player.h"
 #include "platform/host/Host.h"
+#include "platform/host/Recorder.h"
+#include "platform/host/Snapshot.h"
+#include "platform/host/Sound.h"
 #include "platform/host/Window.h"
 #include "platform/host/WindowKeys.h"
 #include "platform/host/WindowView.h"
@@ -38,6 +43,12 @@ bool SoftwarePath = false;
 uint64_t FramesDrawn = 0;
 FrameCopy Shown;
 uint32_t Colours[256];
+PixelMode Pixels = PixelMode::Sharp;
+Aspect Shape = Aspect::FourByThree;
+// Set before the audio device opens, read by its callback.
+uint32_t Volume = 100;
+bool KeepSound = false;   // the callback hands its sound over for --wav or --record
+SampleRing Played;
 
 std::string Variable(const char* name) {
   const char* value = std::getenv(name);
@@ -138,12 +149,17 @@ SDL_Texture* CreateScreenTexture() {
   return texture;
 }
 
+uint32_t ScaleOption = 0;
+bool StartFullScreen = false;
+
 SDL_Window* CreateWindow() {
   SDL_Rect usable{0, 0, 0, 0};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 0, 0};
-  ViewRect size = InitialWindowSize(usable.w, usable.h);
+  ViewRect size = InitialWindowSize(usable.w, usable.h, ScaleOption, Shape);
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
+  if (StartFullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   return SDL_CreateWindow("xmasdemo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                          size.Width, size.Height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+                          size.Width, size.Height, flags);
 }
 
 // An accelerated renderer when the machine has a real one; else we draw into the
@@ -177,7 +193,32 @@ void OpenWindowAndRenderer() {
 }
 
 void AudioCallback(void*, Uint8* stream, int length) {
-  PlayerRender(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(length) / 4);
+  auto* samples = reinterpret_cast<int16_t*>(stream);
+  size_t frames = static_cast<size_t>(length) / 4;
+  PlayerRender(samples, frames);
+  ApplyVolume(samples, frames, Volume);
+  if (KeepSound) Played.Put(samples, frames);
+}
+
+// On the show's thread: what the audio thread played, into the WAV file and the
+// recording; frames the ring had no room for become silence there.
+void TakePlayedSound() {
+  if (!KeepSound) return;
+  static int16_t samples[2 * 4096];
+  static const int16_t Silence[2 * 4096] = {};
+  for (;;) {
+    uint64_t dropped = 0;
+    size_t taken = Played.Take(samples, 4096, dropped);
+    WavAppend(samples, taken);
+    RecorderSamples(samples, taken);
+    while (dropped > 0) {
+      size_t chunk = dropped < 4096 ? static_cast<size_t>(dropped) : 4096;
+      WavAppend(Silence, chunk);
+      RecorderSamples(Silence, chunk);
+      dropped -= chunk;
+    }
+    if (taken < 4096) return;
+  }
 }
 
 bool OpenAudio() {
@@ -217,7 +258,7 @@ void DrawAccelerated() {
   }
   int width = 0, height = 0;
   if (SDL_GetRendererOutputSize(Renderer, &width, &height) != 0) return;
-  ViewRect view = LetterboxRect(width, height);
+  ViewRect view = PictureRect(width, height, Pixels, Shape);
   SDL_Rect target{view.X, view.Y, view.Width, view.Height};
   SDL_SetRenderDrawColor(Renderer, 0, 0, 0, 255);
   SDL_RenderClear(Renderer);
@@ -233,7 +274,7 @@ void DrawSoftware(bool whole) {
   if (surface->w != DrawnWidth || surface->h != DrawnHeight || surface != DrawnSurface) {
     whole = true;
   }
-  ViewRect box = LetterboxRect(surface->w, surface->h);
+  ViewRect box = PictureRect(surface->w, surface->h, Pixels, Shape);
   SDL_Rect target{box.X, box.Y, box.Width, box.Height};
   if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
   if (surface->format->BytesPerPixel == 4) {
@@ -304,8 +345,34 @@ void ToggleFullScreen() {
   SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
 }
 
+// F12: the frame on show, 1600x1200, into the current folder.
+void TakeScreenshot() {
+  if (!Shown.Valid) return;
+  char folder[4096];
+  if (getcwd(folder, sizeof folder) == nullptr) {
+    std::fprintf(stderr, "xmasdemo: no screenshot: the current folder is unknown\n");
+    return;
+  }
+  PixelBlock block = CaptureBlock(Shape);
+  std::string error;
+  std::string path = WriteScreenshot(folder, Shown.Screen, Shown.Dac, block.Width, block.Height, error);
+  if (path.empty()) {
+    std::fprintf(stderr, "xmasdemo: no screenshot in %s: %s\n", folder, error.c_str());
+  } else {
+    std::fprintf(stderr, "xmasdemo: screenshot %s\n", path.c_str());
+  }
+}
+
 bool WindowStart(const HostOptions& options) {
   if (SdlStarted) return AudioDevice != 0;
+  Pixels = options.Pixels;
+  Shape = options.Shape;
+  ScaleOption = options.Scale;
+  StartFullScreen = options.FullScreen;
+  Volume = PlayedVolume(options);
+  KeepSound = !options.WavFile.empty() || !options.RecordFile.empty();
+  Played.Clear();
+  if (!options.WavFile.empty()) WavOpen(options.WavFile);
   // The host catches the signals itself (HostCatchSignals); SDL would leave one that
   // the shell had set to be ignored as it was.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -320,6 +387,7 @@ bool WindowStart(const HostOptions& options) {
   OpenWindowAndRenderer();
   SetWindowIcon();
   SDL_SetWindowMinimumSize(Window, 320, 240);
+  if (StartFullScreen) SDL_ShowCursor(SDL_DISABLE);
   SDL_StopTextInput();
   FrameForget(Shown);
   FramesDrawn = 0;
@@ -334,6 +402,8 @@ void WindowStop() {
     SDL_CloseAudioDevice(AudioDevice);
     AudioDevice = 0;
   }
+  TakePlayedSound();
+  WavClose();
   if (Staging != nullptr) SDL_FreeSurface(Staging);
   Staging = nullptr;
   DrawnSurface = nullptr;
@@ -366,9 +436,15 @@ void WindowPumpEvents() {
       case SDL_KEYDOWN: {
         SDL_Keycode key = event.key.keysym.sym;
         uint16_t modifiers = event.key.keysym.mod;
-        if (IsFullScreenToggle(key, modifiers)) {
-          if (event.key.repeat == 0) ToggleFullScreen();
-          break;
+        switch (ViewerKeyOf(key, modifiers)) {
+          case ViewerKey::FullScreen:
+            if (event.key.repeat == 0) ToggleFullScreen();
+            continue;
+          case ViewerKey::Screenshot:
+            if (event.key.repeat == 0) TakeScreenshot();
+            continue;
+          case ViewerKey::None:
+            break;
         }
         PcKeystroke keystroke;
         if (TranslateKey(key, modifiers, keystroke)) {
@@ -422,7 +498,10 @@ void WindowPresent(const uint8_t* screen, const uint8_t* dac) {
   if (FrameRowsChanged(Shown, screen, dac, RowChanged)) Draw(false);
 }
 
-void WindowRetraceEnded(uint32_t count) { ScriptedKeysDue(count); }
+void WindowRetraceEnded(uint32_t count) {
+  ScriptedKeysDue(count);
+  TakePlayedSound();
+}
 
 // The real keyboard may always type one more.
 bool WindowKeysMayArrive() { return true; }

@@ -78,12 +78,19 @@ uint8_t FunctionKeyScanCode(int index, uint16_t modifiers) {
 
 }  // namespace
 
+ViewerKey ViewerKeyOf(SDL_Keycode key, uint16_t modifiers) {
+  if (key == SDLK_F11) return ViewerKey::FullScreen;
+  if (key == SDLK_F12) return ViewerKey::Screenshot;
+  if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && (modifiers & KMOD_ALT) != 0) return ViewerKey::FullScreen;
+  return ViewerKey::None;
+}
+
 bool IsFullScreenToggle(SDL_Keycode key, uint16_t modifiers) {
-  return (key == SDLK_RETURN || key == SDLK_KP_ENTER) && (modifiers & KMOD_ALT) != 0;
+  return ViewerKeyOf(key, modifiers) == ViewerKey::FullScreen;
 }
 
 bool TranslateKey(SDL_Keycode key, uint16_t modifiers, PcKeystroke& keystroke) {
-  if (IsFullScreenToggle(key, modifiers)) return false;
+  if (ViewerKeyOf(key, modifiers) != ViewerKey::None) return false;
   bool shift = (modifiers & KMOD_SHIFT) != 0;
   bool ctrl = (modifiers & KMOD_CTRL) != 0;
   bool alt = (modifiers & KMOD_ALT) != 0;

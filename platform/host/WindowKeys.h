@@ -12,8 +12,11 @@ struct PcKeystroke {
 };
 
 // False when the key types nothing on a PC (a bare modifier, an unknown key) or is
-// the host's own: Alt+Enter toggles full screen and never reaches the show.
+// one of the viewer's (below), which never reach the show.
 bool TranslateKey(SDL_Keycode key, uint16_t modifiers, PcKeystroke& keystroke);
 
-// Alt+Enter (either Enter key, either Alt).
+// The keys the host keeps for the viewer: F11 and Alt+Enter (either Enter key,
+// either Alt) toggle full screen, F12 takes a screenshot; with any modifiers.
+enum class ViewerKey { None, FullScreen, Screenshot };
+ViewerKey ViewerKeyOf(SDL_Keycode key, uint16_t modifiers);
 bool IsFullScreenToggle(SDL_Keycode key, uint16_t modifiers);

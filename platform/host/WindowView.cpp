@@ -1,36 +1,82 @@
 // Placement and colour conversion of the window's picture.
 #include "platform/host/WindowView.h"
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
-ViewRect LetterboxRect(int outputWidth, int outputHeight) {
+ViewRect AspectRect(int outputWidth, int outputHeight, int aspectWidth, int aspectHeight) {
   if (outputWidth <= 0 || outputHeight <= 0) return {0, 0, 0, 0};
   int64_t width = outputWidth;
   int64_t height = outputHeight;
-  if (width * 3 > height * 4) {
-    width = (height * 8 + 3) / 6;   // height * 4 / 3, rounded
+  if (width * aspectHeight > height * aspectWidth) {
+    width = (height * 2 * aspectWidth + aspectHeight) / (2 * aspectHeight);   // rounded
   } else {
-    height = (width * 6 + 4) / 8;   // width * 3 / 4, rounded
+    height = (width * 2 * aspectHeight + aspectWidth) / (2 * aspectWidth);
   }
   int w = static_cast<int>(width);
   int h = static_cast<int>(height);
   return {(outputWidth - w) / 2, (outputHeight - h) / 2, w, h};
 }
 
-ViewRect InitialWindowSize(int usableWidth, int usableHeight) {
-  constexpr int Width = 960, Height = 720;
-  constexpr int MinimumWidth = 320, MinimumHeight = 240;
-  if (usableWidth <= 0 || usableHeight <= 0) return {0, 0, Width, Height};
-  // Leave room for the window's frame.
-  int roomWidth = usableWidth - usableWidth / 10;
-  int roomHeight = usableHeight - usableHeight / 10;
-  if (roomWidth >= Width && roomHeight >= Height) return {0, 0, Width, Height};
-  ViewRect fit = LetterboxRect(roomWidth, roomHeight);
-  if (fit.Width < MinimumWidth || fit.Height < MinimumHeight) {
-    return {0, 0, MinimumWidth, MinimumHeight};
+ViewRect LetterboxRect(int outputWidth, int outputHeight) { return AspectRect(outputWidth, outputHeight, 4, 3); }
+
+PixelBlock EvenBlock(int outputWidth, int outputHeight, Aspect shape) {
+  int widest = outputWidth > 0 ? outputWidth / VgaWidth : 0;
+  int tallest = outputHeight > 0 ? outputHeight / VgaHeight : 0;
+  if (widest < 1 || tallest < 1) return {0, 0};
+  if (shape == Aspect::Square) {
+    int side = widest < tallest ? widest : tallest;
+    return {side, side};
   }
-  return {0, 0, fit.Width, fit.Height};
+  // 4:3 from 320x200 wants pixels 5 wide to 6 tall; the closest whole width to
+  // 5/6 of each height, compared as ratios (on a log scale: 3:3 and 2:3 are not
+  // equally far from 5:6).
+  const double ideal = std::log(5.0 / 6.0);
+  for (int height = tallest; height >= 1; --height) {
+    int best = 0;
+    double bestDistance = 0;
+    for (int width : {height * 5 / 6, height * 5 / 6 + 1}) {
+      if (width < 1 || width > widest) continue;
+      double distance = std::fabs(std::log(static_cast<double>(width) / height) - ideal);
+      if (best == 0 || distance < bestDistance) {
+        best = width;
+        bestDistance = distance;
+      }
+    }
+    if (best != 0) return {best, height};
+  }
+  return {0, 0};
+}
+
+ViewRect PictureRect(int outputWidth, int outputHeight, PixelMode pixels, Aspect shape) {
+  if (pixels == PixelMode::Even) {
+    PixelBlock block = EvenBlock(outputWidth, outputHeight, shape);
+    if (block.Width > 0) {
+      int width = VgaWidth * block.Width;
+      int height = VgaHeight * block.Height;
+      return {(outputWidth - width) / 2, (outputHeight - height) / 2, width, height};
+    }
+  }
+  return shape == Aspect::Square ? AspectRect(outputWidth, outputHeight, 16, 10)
+                                 : LetterboxRect(outputWidth, outputHeight);
+}
+
+ViewRect InitialWindowSize(int usableWidth, int usableHeight, uint32_t scale, Aspect shape) {
+  const int unitWidth = VgaWidth;
+  const int unitHeight = shape == Aspect::Square ? VgaHeight : 240;
+  int n = static_cast<int>(scale);
+  if (n == 0) {
+    if (usableWidth <= 0 || usableHeight <= 0) {
+      n = 3;
+    } else {
+      int byWidth = static_cast<int>(static_cast<int64_t>(usableWidth) * 3 / 4 / unitWidth);
+      int byHeight = static_cast<int>(static_cast<int64_t>(usableHeight) * 3 / 4 / unitHeight);
+      n = byWidth < byHeight ? byWidth : byHeight;
+      if (n < 1) n = 1;
+    }
+  }
+  return {0, 0, n * unitWidth, n * unitHeight};
 }
 
 void DacToArgb(const uint8_t* dac, uint32_t* argb) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/Pc.h"
+#include "platform/host/Options.h"
 
 struct ViewRect {
   int X, Y, Width, Height;
@@ -15,9 +16,27 @@ struct ViewRect {
 // as large as fits in the output and centred; the rest stays black.
 ViewRect LetterboxRect(int outputWidth, int outputHeight);
 
-// The window's first size: 960x720, or the largest 4:3 size that fits the usable
-// desktop when that is smaller (0 x 0: unknown desktop).
-ViewRect InitialWindowSize(int usableWidth, int usableHeight);
+// The largest box of the shape aspectWidth:aspectHeight, centred (rounded to the
+// nearest pixel of that shape).
+ViewRect AspectRect(int outputWidth, int outputHeight, int aspectWidth, int aspectHeight);
+
+// The size of one screen pixel on the output, in whole output pixels.
+struct PixelBlock {
+  int Width, Height;
+};
+// Even pixels: the block whose width to height is closest to the picture's pixel
+// (5:6 for 4:3, 1:1 for square), as tall as fits with a width that fits too.
+// 0 x 0 when not even a 1 x 1 block fits.
+PixelBlock EvenBlock(int outputWidth, int outputHeight, Aspect shape);
+// Where the picture goes in an output of that size: sharp, the largest box of its
+// shape; even, 320 x 200 blocks centred (sharp when no block fits).
+ViewRect PictureRect(int outputWidth, int outputHeight, PixelMode pixels, Aspect shape);
+
+// The window's first size: scale times 320 x 240 (320 x 200 with square pixels);
+// without a scale (0), the largest such size within three quarters of the usable
+// desktop's width and height, at least scale 1 (scale 3 when the desktop is unknown:
+// 0 x 0).
+ViewRect InitialWindowSize(int usableWidth, int usableHeight, uint32_t scale, Aspect shape);
 
 // A DAC value (6 bits) spread over 8 bits, so that 63 gives 255.
 inline uint8_t ExpandColour(uint8_t value) {

@@ -1,0 +1,506 @@
+// The recorder. The show's thread hands over frames (the 8-bit screen and its colour
+// table, 65 KB) and samples; a writer thread of its own scales the frames and keeps
+// both of ffmpeg's pipes fed, writing to whichever one ffmpeg is ready to read, so
+// that ffmpeg never waits for one stream while we wait for it to take the other.
+// Frames queue in a fixed number of slots: when ffmpeg falls behind, the show waits
+// for it (headless, that is as fast as it encodes).
+#include "platform/host/Recorder.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "platform/Pc.h"
+#include "platform/Player.h"
+#include "platform/host/Host.h"
+
+extern char** environ;
+
+namespace {
+
+// x264 at its own default speed headless; in the window it must keep up with 70
+// frames a second beside the show.
+const char* const Mp4Encoding[] = {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p",
+                                   "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", nullptr};
+const char* const Mp4RealTime[] = {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p",
+                                   "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", nullptr};
+const char* const MkvEncoding[] = {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p",
+                                   "-c:a", "flac", nullptr};
+const char* const MkvRealTime[] = {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p",
+                                   "-c:a", "flac", nullptr};
+const char* const WebmEncoding[] = {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-row-mt", "1",
+                                    "-deadline", "good", "-cpu-used", "4", "-pix_fmt", "yuv420p",
+                                    "-c:a", "libopus", "-b:a", "160k", nullptr};
+const char* const WebmRealTime[] = {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-row-mt", "1",
+                                    "-deadline", "realtime", "-cpu-used", "8", "-pix_fmt", "yuv420p",
+                                    "-c:a", "libopus", "-b:a", "160k", nullptr};
+
+const RecordFormat Formats[] = {
+    {".mp4", "mp4", Mp4Encoding, Mp4RealTime},
+    {".mkv", "matroska", MkvEncoding, MkvRealTime},
+    {".webm", "webm", WebmEncoding, WebmRealTime},
+};
+
+constexpr int VideoDescriptor = 3;
+constexpr int AudioDescriptor = 4;
+constexpr size_t FrameSlots = 64;
+// How far the sound may run ahead of or behind the picture before it is cut or
+// filled: a quarter of a second.
+constexpr uint64_t SoundSlack = PlayerSampleRate / 4;
+
+struct FrameSlot {
+  uint8_t Screen[VgaBytes];
+  uint8_t Dac[768];
+};
+
+// Between the show's thread and the writer, under Lock.
+std::mutex Lock;
+std::condition_variable Changed;
+std::vector<FrameSlot> Slots;
+size_t SlotHead = 0, SlotCount = 0;
+std::vector<int16_t> WaitingSound;
+bool Closing = false;
+bool WriteFailed = false;
+
+// The show's thread only.
+bool Active = false;
+const RecordFormat* Format = nullptr;
+PixelBlock Pixels{5, 6};
+std::string FinalPath, PartPath;
+pid_t Child = -1;
+int VideoPipe = -1, AudioPipe = -1, Wake = -1;
+std::thread Writer;
+uint64_t Frames = 0;           // frames handed over
+uint64_t SoundSent = 0;        // sound frames handed over
+std::vector<int16_t> Ahead;    // sound not yet due: the picture has not reached it
+uint64_t FinishedFrames = 0, FinishedSound = 0;
+
+uint64_t SoundDue(uint64_t frames) { return frames * PlayerSampleRate / RetracesPerSecond; }
+
+void WakeWriter() {
+  Changed.notify_all();
+  uint64_t one = 1;
+  ssize_t ignored = write(Wake, &one, sizeof one);
+  (void)ignored;
+}
+
+void SendSound(const int16_t* stereo, size_t frames) {
+  if (frames == 0) return;
+  {
+    std::lock_guard<std::mutex> hold(Lock);
+    WaitingSound.insert(WaitingSound.end(), stereo, stereo + 2 * frames);
+  }
+  WakeWriter();
+}
+
+void SendSilence(uint64_t frames) {
+  static const int16_t Silence[2 * 4096] = {};
+  while (frames > 0) {
+    size_t chunk = frames < 4096 ? static_cast<size_t>(frames) : 4096;
+    SendSound(Silence, chunk);
+    frames -= chunk;
+  }
+}
+
+// Hands over the sound that the frames so far have reached, and keeps the sound
+// within the slack of the picture.
+void Settle() {
+  uint64_t due = SoundDue(Frames);
+  size_t ahead = Ahead.size() / 2;
+  if (SoundSent < due && ahead > 0) {
+    size_t now = static_cast<size_t>(std::min<uint64_t>(ahead, due - SoundSent));
+    SendSound(Ahead.data(), now);
+    Ahead.erase(Ahead.begin(), Ahead.begin() + static_cast<std::ptrdiff_t>(2 * now));
+    SoundSent += now;
+    ahead -= now;
+  }
+  if (ahead > SoundSlack) {
+    Ahead.erase(Ahead.begin(), Ahead.begin() + static_cast<std::ptrdiff_t>(2 * (ahead - SoundSlack)));
+  }
+  if (SoundSent + SoundSlack < due) {
+    SendSilence(due - SoundSlack - SoundSent);
+    SoundSent = due - SoundSlack;
+  }
+}
+
+bool WriteSome(int descriptor, const uint8_t* bytes, size_t& done, size_t size) {
+  while (done < size) {
+    ssize_t wrote = write(descriptor, bytes + done, size - done);
+    if (wrote > 0) {
+      done += static_cast<size_t>(wrote);
+    } else if (wrote < 0 && errno == EINTR) {
+      continue;
+    } else if (wrote < 0 && errno == EAGAIN) {
+      return true;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+void WriterMain() {
+  // The host's signals go to the show's thread; a pipe that ffmpeg closed is a
+  // failed write here, not a signal.
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  for (int number : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) sigaddset(&blocked, number);
+  pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+
+  const size_t frameBytes = static_cast<size_t>(VgaWidth * Pixels.Width) * static_cast<size_t>(VgaHeight * Pixels.Height) * 3;
+  std::vector<uint8_t> rgb(frameBytes);
+  FrameSlot frame;
+  bool video = false, sound = false;
+  size_t videoDone = 0, soundDone = 0;
+  std::vector<int16_t> samples;
+  bool failed = false;
+  for (;;) {
+    bool took = false;
+    {
+      std::unique_lock<std::mutex> hold(Lock);
+      if (!video && SlotCount > 0) {
+        std::memcpy(&frame, &Slots[SlotHead], sizeof frame);
+        SlotHead = (SlotHead + 1) % FrameSlots;
+        --SlotCount;
+        took = true;
+      }
+      if (!sound && !WaitingSound.empty()) {
+        samples.swap(WaitingSound);
+        WaitingSound.clear();
+        sound = true;
+        soundDone = 0;
+      }
+      if (!took && !video && !sound) {
+        if (Closing) break;
+        Changed.wait(hold);
+        continue;
+      }
+    }
+    if (took) {
+      Changed.notify_all();   // a slot is free
+      ScaleToRgb(frame.Screen, frame.Dac, Pixels, rgb.data());
+      video = true;
+      videoDone = 0;
+    }
+    pollfd wait[3];
+    nfds_t count = 0;
+    if (video) wait[count++] = {VideoPipe, POLLOUT, 0};
+    if (sound) wait[count++] = {AudioPipe, POLLOUT, 0};
+    wait[count++] = {Wake, POLLIN, 0};
+    if (poll(wait, count, -1) < 0) {
+      if (errno == EINTR) continue;
+      failed = true;
+      break;
+    }
+    for (nfds_t i = 0; i < count; ++i) {
+      if (wait[i].revents == 0) continue;
+      if (wait[i].fd == Wake) {
+        uint64_t value = 0;
+        ssize_t ignored = read(Wake, &value, sizeof value);
+        (void)ignored;
+      } else if (wait[i].fd == VideoPipe) {
+        if (!WriteSome(VideoPipe, rgb.data(), videoDone, rgb.size())) failed = true;
+        if (videoDone == rgb.size()) video = false;
+      } else {
+        size_t bytes = samples.size() * sizeof(int16_t);
+        if (!WriteSome(AudioPipe, reinterpret_cast<const uint8_t*>(samples.data()), soundDone, bytes)) failed = true;
+        if (soundDone == bytes) sound = false;
+      }
+    }
+    if (failed) break;
+  }
+  // The ends of both streams: ffmpeg finishes the file.
+  close(VideoPipe);
+  close(AudioPipe);
+  VideoPipe = AudioPipe = -1;
+  if (failed) {
+    std::lock_guard<std::mutex> hold(Lock);
+    WriteFailed = true;
+  }
+  Changed.notify_all();
+}
+
+[[noreturn]] void CannotRecord(const std::string& what) {
+  std::fprintf(stderr, "xmasdemo: cannot record to %s: %s\n", FinalPath.c_str(), what.c_str());
+  Halt(2);
+}
+
+// A descriptor at 10 or above, so that none of ours is already 3 or 4 in the child.
+int Lift(int descriptor) {
+  int lifted = fcntl(descriptor, F_DUPFD_CLOEXEC, 10);
+  close(descriptor);
+  return lifted;
+}
+
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string Ffmpeg;
+
+}  // namespace
+
+const RecordFormat* RecordFormatOf(const std::string& path) {
+  for (const RecordFormat& format : Formats) {
+    size_t length = std::strlen(format.Extension);
+    if (path.size() <= length) continue;
+    // A name that is only the extension (".mp4") or ends in a slash is no file name.
+    std::string tail = path.substr(path.size() - length);
+    bool same = true;
+    for (size_t i = 0; i < length; ++i) {
+      char c = tail[i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c != format.Extension[i]) same = false;
+    }
+    if (same && path[path.size() - length - 1] != '/') return &format;
+  }
+  return nullptr;
+}
+
+PixelBlock CaptureBlock(Aspect shape) { return shape == Aspect::Square ? PixelBlock{5, 5} : PixelBlock{5, 6}; }
+
+void ScaleToRgb(const uint8_t* screen, const uint8_t* dac, PixelBlock block, uint8_t* rgb) {
+  uint8_t colours[256][3];
+  for (int i = 0; i < 256; ++i) {
+    for (int c = 0; c < 3; ++c) {
+      uint8_t v = dac[i * 3 + c] & 0x3F;
+      colours[i][c] = static_cast<uint8_t>((v << 2) | (v >> 4));
+    }
+  }
+  const size_t rowBytes = static_cast<size_t>(VgaWidth * block.Width) * 3;
+  for (int y = 0; y < VgaHeight; ++y) {
+    uint8_t* row = rgb + static_cast<size_t>(y * block.Height) * rowBytes;
+    uint8_t* out = row;
+    for (int x = 0; x < VgaWidth; ++x) {
+      const uint8_t* colour = colours[screen[y * VgaWidth + x]];
+      for (int i = 0; i < block.Width; ++i) {
+        out[0] = colour[0];
+        out[1] = colour[1];
+        out[2] = colour[2];
+        out += 3;
+      }
+    }
+    for (int i = 1; i < block.Height; ++i) std::memcpy(row + static_cast<size_t>(i) * rowBytes, row, rowBytes);
+  }
+}
+
+std::string FindOnPath(const char* name, const char* path) {
+  std::string list = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+  size_t start = 0;
+  for (;;) {
+    size_t end = list.find(':', start);
+    std::string folder = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (folder.empty()) folder = ".";
+    std::string candidate = folder + "/" + name;
+    struct stat info {};
+    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+    if (end == std::string::npos) return "";
+    start = end + 1;
+  }
+}
+
+std::vector<std::string> FfmpegArguments(const RecordFormat& format, int width, int height, bool realTime,
+                                         const std::string& output) {
+  std::vector<std::string> arguments = {
+      "ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
+      "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", std::to_string(width) + "x" + std::to_string(height),
+      "-framerate", std::to_string(RetracesPerSecond), "-thread_queue_size", "64",
+      // ffmpeg opens its inputs one after the other, and would read seconds of each
+      // to learn what it is: the other pipe would fill meanwhile. Raw streams say
+      // what they are in these options.
+      "-probesize", "32", "-analyzeduration", "0", "-i", "pipe:" + std::to_string(VideoDescriptor),
+      "-f", "s16le", "-ar", std::to_string(PlayerSampleRate), "-ac", "2", "-thread_queue_size", "64",
+      "-probesize", "32", "-analyzeduration", "0", "-i", "pipe:" + std::to_string(AudioDescriptor),
+      "-map", "0:v:0", "-map", "1:a:0"};
+  for (const char* const* option = realTime ? format.RealTime : format.Encoding; *option != nullptr; ++option) {
+    arguments.push_back(*option);
+  }
+  arguments.push_back("-f");
+  arguments.push_back(format.Muxer);
+  // The file protocol by name: a file called "-x.mp4" or "http:x.mp4" is still a file.
+  arguments.push_back("file:" + output);
+  return arguments;
+}
+
+void RecorderStart(const HostOptions& options, bool realTime) {
+  if (Active || options.RecordFile.empty()) return;
+  FinalPath = options.RecordFile;
+  Format = RecordFormatOf(FinalPath);
+  if (Format == nullptr) CannotRecord("not a .mp4, .mkv or .webm file");
+  Ffmpeg = FindOnPath("ffmpeg", std::getenv("PATH"));
+  if (Ffmpeg.empty()) {
+    std::fprintf(stderr,
+                 "xmasdemo: --record needs the ffmpeg program, and there is none on PATH "
+                 "(on Debian: apt-get install ffmpeg)\n");
+    Halt(2);
+  }
+  struct stat info {};
+  if (stat(FinalPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) CannotRecord("it is a folder");
+  // ffmpeg writes beside it under another name; only a finished file takes the name.
+  PartPath = FinalPath + "." + std::to_string(getpid()) + ".part";
+  int part = open(PartPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (part < 0) CannotRecord(std::strerror(errno) + std::string(" (in ") + FolderOf(FinalPath) + ")");
+  close(part);
+
+  Pixels = CaptureBlock(options.Shape);
+  int video[2], audio[2];
+  if (pipe2(video, O_CLOEXEC) != 0) CannotRecord(std::strerror(errno));
+  if (pipe2(audio, O_CLOEXEC) != 0) CannotRecord(std::strerror(errno));
+  for (int* ends : {video, audio}) {
+    ends[0] = Lift(ends[0]);
+    ends[1] = Lift(ends[1]);
+    fcntl(ends[1], F_SETPIPE_SZ, 1 << 20);   // fewer wake-ups; the default is fine too
+    fcntl(ends[1], F_SETFL, O_NONBLOCK);
+  }
+  Wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (Wake < 0 || video[0] < 0 || audio[0] < 0 || video[1] < 0 || audio[1] < 0) CannotRecord(std::strerror(errno));
+
+  std::vector<std::string> arguments =
+      FfmpegArguments(*Format, VgaWidth * Pixels.Width, VgaHeight * Pixels.Height, realTime, PartPath);
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, video[0], VideoDescriptor);
+  posix_spawn_file_actions_adddup2(&actions, audio[0], AudioDescriptor);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  // Its own process group: Ctrl+C in the terminal is for us, and we then end the
+  // streams so that ffmpeg finishes what was recorded.
+  posix_spawnattr_setpgroup(&attributes, 0);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  for (int number : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGXFSZ}) sigaddset(&defaults, number);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  int failure = posix_spawn(&Child, Ffmpeg.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  close(video[0]);
+  close(audio[0]);
+  if (failure != 0) {
+    unlink(PartPath.c_str());
+    CannotRecord("cannot start " + Ffmpeg + ": " + std::strerror(failure));
+  }
+  VideoPipe = video[1];
+  AudioPipe = audio[1];
+
+  Slots.assign(FrameSlots, FrameSlot{});
+  SlotHead = SlotCount = 0;
+  WaitingSound.clear();
+  Closing = false;
+  WriteFailed = false;
+  Frames = SoundSent = 0;
+  Ahead.clear();
+  Active = true;
+  Writer = std::thread(WriterMain);
+}
+
+bool Recording() { return Active; }
+
+void RecorderFrame(const uint8_t* screen, const uint8_t* dac) {
+  if (!Active) return;
+  for (;;) {
+    bool failed = false;
+    {
+      std::unique_lock<std::mutex> hold(Lock);
+      if (SlotCount < FrameSlots && !WriteFailed) {
+        FrameSlot& slot = Slots[(SlotHead + SlotCount) % FrameSlots];
+        std::memcpy(slot.Screen, screen, VgaBytes);
+        std::memcpy(slot.Dac, dac, sizeof slot.Dac);
+        ++SlotCount;
+        break;
+      }
+      failed = WriteFailed;
+      if (!failed) Changed.wait_for(hold, std::chrono::milliseconds(100));
+    }
+    // ffmpeg has gone: the end says why.
+    if (failed) Halt(2);
+    HostHaltOnSignal();
+  }
+  WakeWriter();
+  ++Frames;
+  Settle();
+}
+
+void RecorderSamples(const int16_t* stereo, size_t frames) {
+  // Sound from before the first frame belongs to no picture.
+  if (!Active || Frames == 0) return;
+  Ahead.insert(Ahead.end(), stereo, stereo + 2 * frames);
+  Settle();
+}
+
+bool RecorderFinish() {
+  if (!Active) return true;
+  Active = false;
+  // The sound to the sample of the last frame.
+  uint64_t due = SoundDue(Frames);
+  size_t ahead = Ahead.size() / 2;
+  if (SoundSent < due) {
+    size_t now = static_cast<size_t>(std::min<uint64_t>(ahead, due - SoundSent));
+    SendSound(Ahead.data(), now);
+    SoundSent += now;
+    SendSilence(due - SoundSent);
+    SoundSent = due;
+  }
+  Ahead.clear();
+  {
+    std::lock_guard<std::mutex> hold(Lock);
+    Closing = true;
+  }
+  WakeWriter();
+  Writer.join();
+  close(Wake);
+  Wake = -1;
+  int status = 0;
+  while (waitpid(Child, &status, 0) < 0 && errno == EINTR) {
+  }
+  Child = -1;
+  FinishedFrames = Frames;
+  FinishedSound = SoundSent;
+  std::string failure;
+  if (WIFSIGNALED(status)) {
+    failure = "ffmpeg was ended by signal " + std::to_string(WTERMSIG(status));
+  } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    failure = "ffmpeg failed with exit code " + std::to_string(WEXITSTATUS(status));
+  } else if (WriteFailed) {
+    failure = "ffmpeg stopped reading";
+  } else if (Frames == 0) {
+    failure = "no frame was shown";
+  } else if (rename(PartPath.c_str(), FinalPath.c_str()) != 0) {
+    failure = std::strerror(errno);
+  }
+  if (failure.empty()) return true;
+  unlink(PartPath.c_str());
+  std::fprintf(stderr, "xmasdemo: the recording %s was not written: %s\n", FinalPath.c_str(), failure.c_str());
+  return false;
+}
+
+uint64_t RecordedFrames() { return Active ? Frames : FinishedFrames; }
+uint64_t RecordedSoundFrames() { return Active ? SoundSent : FinishedSound; }

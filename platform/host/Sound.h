@@ -1,0 +1,49 @@
+// What the host does with the sound the player renders, whichever back end runs: the
+// viewer's volume, the WAV file of --wav, and the hand-over from an audio thread to
+// the show's thread, where the files are written.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The viewer's volume over stereo frames: each sample times percent / 100, rounded
+// towards zero. 100 leaves them as they are.
+void ApplyVolume(int16_t* stereo, size_t frames, uint32_t percent);
+
+// --wav: 16-bit stereo at the player's rate (RF64 beyond 4 GiB), all or nothing.
+// WavOpen keeps room for the header (a file that cannot be made ends the run with code
+// 2 and its reason); WavAppend adds frames, and a write that fails ends the run the
+// same way; WavClose writes the header for what was written, and a file that could not
+// be finished is removed and the run ends with code 2. Nothing when not open.
+void WavOpen(const std::string& path);
+bool WavIsOpen();
+void WavAppend(const int16_t* stereo, size_t frames);
+void WavClose();
+
+// A single-producer, single-consumer ring of stereo frames: the audio thread puts what
+// it rendered, the show's thread takes it. Neither side waits or locks. When the ring
+// is full the producer drops the frames and counts them, so the consumer can put
+// silence in their place and keep the timeline.
+class SampleRing {
+ public:
+  // About 2.7 s at 48 kHz: many retraces of a show's thread that is held up.
+  static constexpr size_t Capacity = 1 << 17;
+
+  // Producer side.
+  void Put(const int16_t* stereo, size_t frames);
+  // Consumer side: up to frames frames into stereo; the count taken. dropped gets the
+  // frames lost to a full ring since the last Take: a consumer that drains the ring
+  // whole puts them after the frames it took.
+  size_t Take(int16_t* stereo, size_t frames, uint64_t& dropped);
+  // Consumer side, with the producer stopped: empties the ring.
+  void Clear();
+
+ private:
+  int16_t Samples[2 * Capacity] = {};
+  std::atomic<uint64_t> Written{0};   // frames put, ever (producer stores)
+  std::atomic<uint64_t> Read{0};      // frames taken, ever (consumer stores)
+  std::atomic<uint64_t> Dropped{0};   // frames refused, ever (producer stores)
+  uint64_t DroppedSeen = 0;           // consumer's own
+};
