@@ -29,6 +29,42 @@ TEST(Options, NoArgumentsIsTheShowInAWindow) {
   EXPECT_TRUE(options.TraceFile.empty());
   EXPECT_TRUE(options.WavFile.empty());
   EXPECT_TRUE(options.DataDirectory.empty());
+  EXPECT_TRUE(options.RecordFile.empty());
+  EXPECT_FALSE(options.FullScreen);
+  EXPECT_EQ(options.Scale, 0u);
+  EXPECT_EQ(options.Pixels, PixelMode::Sharp);
+  EXPECT_EQ(options.Shape, Aspect::FourByThree);
+  EXPECT_EQ(PlayedVolume(options), 100u);
+}
+
+TEST(Options, TheViewersOptionsFillTheirFields) {
+  HostOptions options;
+  std::string error;
+  ASSERT_EQ(Parse({"--fullscreen", "--scale", "4", "--pixels", "even", "--aspect=square", "--volume", "35",
+                   "--record", "show.MKV", "--wav", "played.wav"},
+                  options, error),
+            ParseResult::Run)
+      << error;
+  EXPECT_TRUE(options.FullScreen);
+  EXPECT_EQ(options.Scale, 4u);
+  EXPECT_EQ(options.Pixels, PixelMode::Even);
+  EXPECT_EQ(options.Shape, Aspect::Square);
+  EXPECT_EQ(options.Volume, 35u);
+  EXPECT_EQ(PlayedVolume(options), 35u);
+  EXPECT_EQ(options.RecordFile, "show.MKV");
+  // The window writes what it played.
+  EXPECT_EQ(options.WavFile, "played.wav");
+  ASSERT_EQ(Parse({"--volume", "100", "--mute", "--pixels", "sharp", "--aspect", "4:3", "--scale=16"}, options,
+                  error),
+            ParseResult::Run)
+      << error;
+  EXPECT_EQ(PlayedVolume(options), 0u);
+  EXPECT_EQ(options.Pixels, PixelMode::Sharp);
+  EXPECT_EQ(options.Shape, Aspect::FourByThree);
+  EXPECT_EQ(options.Scale, 16u);
+  // A name that starts with a dash is still the file's name.
+  ASSERT_EQ(Parse({"--record", "-show.webm"}, options, error), ParseResult::Run) << error;
+  EXPECT_EQ(options.RecordFile, "-show.webm");
 }
 
 TEST(Options, EveryOptionFillsItsField) {
@@ -101,7 +137,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"TraceMissing", {"--trace"}}, BadCase{"TraceEmpty", {"--trace", ""}},
         BadCase{"DataMissing", {"--data"}}, BadCase{"WavMissing", {"--wav"}},
         BadCase{"FlagWithValue", {"--headless=yes"}},
-        BadCase{"WavInAWindow", {"--wav", "out.wav"}}),
+        BadCase{"RecordMissing", {"--record"}}, BadCase{"RecordNoExtension", {"--record", "show"}},
+        BadCase{"RecordUnknownExtension", {"--record", "show.avi"}},
+        BadCase{"RecordOnlyExtension", {"--record", ".mp4"}},
+        BadCase{"RecordFolderName", {"--record", "videos/.mp4"}},
+        BadCase{"ScaleZero", {"--scale", "0"}}, BadCase{"ScaleTooBig", {"--scale", "17"}},
+        BadCase{"ScaleWords", {"--scale", "big"}}, BadCase{"PixelsUnknown", {"--pixels", "round"}},
+        BadCase{"PixelsMissing", {"--pixels"}}, BadCase{"AspectUnknown", {"--aspect", "16:9"}},
+        BadCase{"VolumeTooLoud", {"--volume", "101"}}, BadCase{"VolumeNegative", {"--volume", "-1"}},
+        BadCase{"VolumeEmpty", {"--volume="}}, BadCase{"MuteWithValue", {"--mute=1"}},
+        BadCase{"FullScreenWithValue", {"--fullscreen=no"}}),
     NameOfCase());
 
 TEST(Options, HelpAndVersionWin) {

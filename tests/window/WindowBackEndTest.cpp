@@ -149,7 +149,11 @@ class WindowPictureTest : public WindowBackEndTest, public ::testing::WithParamI
       setenv("SDL_VIDEODRIVER", "offscreen", 1);
       setenv("SDL_RENDER_DRIVER", "opengles2", 1);
     }
-    ASSERT_TRUE(WindowHost.Start(Plain));
+    // The offscreen driver's surface keeps the window's first size: start larger
+    // than the size the test then sets.
+    HostOptions large;
+    large.Scale = 3;
+    ASSERT_TRUE(WindowHost.Start(large));
     if (GetParam() && WindowSoftwarePath()) {
       unsetenv("SDL_RENDER_DRIVER");
       GTEST_SKIP() << "no OpenGL ES renderer here";

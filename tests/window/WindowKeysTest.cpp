@@ -48,13 +48,15 @@ const KeyCase KeyCases[] = {
     {"delete", SDLK_DELETE, KMOD_NONE, true, 0x00, 0x53},
     {"f1", SDLK_F1, KMOD_NONE, true, 0x00, ScanCode::F1},
     {"f10", SDLK_F10, KMOD_NONE, true, 0x00, ScanCode::F10},
-    {"f11", SDLK_F11, KMOD_NONE, true, 0x00, ScanCode::F11},
-    {"f12", SDLK_F12, KMOD_NONE, true, 0x00, ScanCode::F12},
+    // F11 and F12 are the viewer's: they never reach the show.
+    {"f11", SDLK_F11, KMOD_NONE, false, 0, 0},
+    {"f12", SDLK_F12, KMOD_NONE, false, 0, 0},
     {"shift f1", SDLK_F1, KMOD_LSHIFT, true, 0x00, 0x54},
     {"ctrl f10", SDLK_F10, KMOD_LCTRL, true, 0x00, 0x67},
     {"alt f4", SDLK_F4, KMOD_LALT, true, 0x00, 0x6B},
-    {"shift f11", SDLK_F11, KMOD_RSHIFT, true, 0x00, 0x87},
-    {"alt f12", SDLK_F12, KMOD_LALT, true, 0x00, 0x8C},
+    {"shift f11", SDLK_F11, KMOD_RSHIFT, false, 0, 0},
+    {"alt f12", SDLK_F12, KMOD_LALT, false, 0, 0},
+    {"shift f10", SDLK_F10, KMOD_RSHIFT, true, 0x00, 0x5D},
     {"keypad 8 num lock", SDLK_KP_8, KMOD_NUM, true, '8', 0x48},
     {"keypad 8 no num lock", SDLK_KP_8, KMOD_NONE, true, 0x00, ScanCode::Up},
     {"keypad 5 no num lock", SDLK_KP_5, KMOD_NONE, false, 0, 0},
@@ -118,13 +120,34 @@ TEST(KeyRows, EveryLetterAndDigitHasItsRowsScanCode) {
   EXPECT_EQ(seen.size(), static_cast<size_t>(keys));
 }
 
-TEST(KeyRows, OnlyAltEnterIsTheFullScreenToggle) {
-  EXPECT_TRUE(IsFullScreenToggle(SDLK_RETURN, KMOD_LALT));
-  EXPECT_TRUE(IsFullScreenToggle(SDLK_RETURN, KMOD_RALT | KMOD_NUM));
-  EXPECT_TRUE(IsFullScreenToggle(SDLK_KP_ENTER, KMOD_LALT));
-  EXPECT_FALSE(IsFullScreenToggle(SDLK_RETURN, KMOD_NONE));
-  EXPECT_FALSE(IsFullScreenToggle(SDLK_RETURN, KMOD_LCTRL));
-  EXPECT_FALSE(IsFullScreenToggle(SDLK_SPACE, KMOD_LALT));
+TEST(KeyRows, TheViewersKeysAreAltEnterF11AndF12) {
+  struct Case {
+    SDL_Keycode Key;
+    uint16_t Modifiers;
+    ViewerKey Expected;
+  };
+  const Case cases[] = {
+      {SDLK_RETURN, KMOD_LALT, ViewerKey::FullScreen},
+      {SDLK_RETURN, KMOD_RALT | KMOD_NUM, ViewerKey::FullScreen},
+      {SDLK_KP_ENTER, KMOD_LALT, ViewerKey::FullScreen},
+      {SDLK_F11, KMOD_NONE, ViewerKey::FullScreen},
+      {SDLK_F11, KMOD_LCTRL, ViewerKey::FullScreen},
+      {SDLK_F12, KMOD_NONE, ViewerKey::Screenshot},
+      {SDLK_F12, KMOD_LSHIFT, ViewerKey::Screenshot},
+      {SDLK_RETURN, KMOD_NONE, ViewerKey::None},
+      {SDLK_RETURN, KMOD_LCTRL, ViewerKey::None},
+      {SDLK_SPACE, KMOD_LALT, ViewerKey::None},
+      {SDLK_F10, KMOD_NONE, ViewerKey::None},
+      {SDLK_PRINTSCREEN, KMOD_NONE, ViewerKey::None},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ViewerKeyOf(c.Key, c.Modifiers), c.Expected) << c.Key << " " << c.Modifiers;
+    EXPECT_EQ(IsFullScreenToggle(c.Key, c.Modifiers), c.Expected == ViewerKey::FullScreen) << c.Key;
+    PcKeystroke keystroke{};
+    if (c.Expected != ViewerKey::None) {
+      EXPECT_FALSE(TranslateKey(c.Key, c.Modifiers, keystroke)) << c.Key;
+    }
+  }
 }
 
 }  // namespace

@@ -52,26 +52,131 @@ TEST(Letterbox, EverySizeGetsTheLargestCentredFourByThree) {
   }
 }
 
-TEST(InitialSize, NineSixtyBySevenTwentyWhenItFitsElseTheLargestThatDoes) {
-  ViewRect big = InitialWindowSize(1920, 1080);
-  EXPECT_EQ(big.Width, 960);
-  EXPECT_EQ(big.Height, 720);
-  ViewRect unknown = InitialWindowSize(0, 0);
-  EXPECT_EQ(unknown.Width, 960);
-  EXPECT_EQ(unknown.Height, 720);
-  const int small[][2] = {{1024, 768}, {800, 600}, {1366, 700}, {700, 1200}};
-  for (const auto& usable : small) {
-    ViewRect r = InitialWindowSize(usable[0], usable[1]);
-    SCOPED_TRACE(::testing::Message() << usable[0] << "x" << usable[1]);
-    EXPECT_LT(r.Width, usable[0]);
-    EXPECT_LT(r.Height, usable[1]);
-    EXPECT_LT(r.Width, 960);
-    EXPECT_GE(r.Width, 320);
-    EXPECT_LE(std::abs(3 * r.Width - 4 * r.Height), 2);
+struct InitialCase {
+  int UsableWidth, UsableHeight;
+  uint32_t Scale;
+  Aspect Shape;
+  int Width, Height;
+};
+
+TEST(InitialSize, TheLargestWholeScaleWithinThreeQuartersOfTheScreenOrTheOneAskedFor) {
+  const InitialCase cases[] = {
+      // Three quarters of 1920x1080 is 1440x810: scale 3.
+      {1920, 1080, 0, Aspect::FourByThree, 960, 720},
+      {3840, 2160, 0, Aspect::FourByThree, 1920, 1440},
+      {2560, 1440, 0, Aspect::FourByThree, 1280, 960},
+      {1280, 1024, 0, Aspect::FourByThree, 960, 720},
+      {1024, 768, 0, Aspect::FourByThree, 640, 480},
+      {800, 600, 0, Aspect::FourByThree, 320, 240},
+      // Never below scale 1, and scale 3 when the desktop is unknown.
+      {200, 100, 0, Aspect::FourByThree, 320, 240},
+      {0, 0, 0, Aspect::FourByThree, 960, 720},
+      // Square pixels: multiples of 320x200.
+      {1920, 1080, 0, Aspect::Square, 1280, 800},
+      {3840, 2160, 0, Aspect::Square, 2560, 1600},
+      {0, 0, 0, Aspect::Square, 960, 600},
+      // --scale wins, whatever the screen.
+      {1920, 1080, 5, Aspect::FourByThree, 1600, 1200},
+      {800, 600, 2, Aspect::FourByThree, 640, 480},
+      {0, 0, 1, Aspect::Square, 320, 200},
+  };
+  for (const InitialCase& c : cases) {
+    ViewRect r = InitialWindowSize(c.UsableWidth, c.UsableHeight, c.Scale, c.Shape);
+    SCOPED_TRACE(::testing::Message() << c.UsableWidth << "x" << c.UsableHeight << " scale " << c.Scale);
+    EXPECT_EQ(r.Width, c.Width);
+    EXPECT_EQ(r.Height, c.Height);
   }
-  ViewRect tiny = InitialWindowSize(200, 100);
-  EXPECT_EQ(tiny.Width, 320);
-  EXPECT_EQ(tiny.Height, 240);
+}
+
+struct EvenCase {
+  int OutputWidth, OutputHeight;
+  Aspect Shape;
+  int BlockWidth, BlockHeight;
+};
+
+TEST(EvenPixels, TheTallestBlockWithTheWidthClosestToTheShape) {
+  const EvenCase cases[] = {
+      {1600, 1200, Aspect::FourByThree, 5, 6},   // exact 4:3
+      {1920, 1200, Aspect::FourByThree, 5, 6},
+      {1920, 1080, Aspect::FourByThree, 4, 5},   // 1080 rows: 4x5 is the nearest
+      {3840, 2160, Aspect::FourByThree, 8, 10},
+      {2560, 1440, Aspect::FourByThree, 6, 7},
+      {960, 720, Aspect::FourByThree, 3, 3},     // 3:3 is nearer 5:6 than 2:3
+      {640, 480, Aspect::FourByThree, 2, 2},
+      {320, 240, Aspect::FourByThree, 1, 1},
+      {320, 200, Aspect::FourByThree, 1, 1},
+      // A narrow output: the tallest block whose width still fits.
+      {700, 1200, Aspect::FourByThree, 2, 3},
+      {1600, 1200, Aspect::Square, 5, 5},
+      {1920, 1080, Aspect::Square, 5, 5},
+      {700, 1200, Aspect::Square, 2, 2},
+      // Nothing fits.
+      {319, 240, Aspect::FourByThree, 0, 0},
+      {640, 199, Aspect::Square, 0, 0},
+      {0, 0, Aspect::FourByThree, 0, 0},
+  };
+  for (const EvenCase& c : cases) {
+    PixelBlock block = EvenBlock(c.OutputWidth, c.OutputHeight, c.Shape);
+    SCOPED_TRACE(::testing::Message() << c.OutputWidth << "x" << c.OutputHeight);
+    EXPECT_EQ(block.Width, c.BlockWidth);
+    EXPECT_EQ(block.Height, c.BlockHeight);
+  }
+}
+
+TEST(EvenPixels, EveryOutputGetsWholeBlocksCentredAndEveryScreenPixelTheSameSize) {
+  for (Aspect shape : {Aspect::FourByThree, Aspect::Square}) {
+    for (int width = 320; width <= 4000; width += 53) {
+      for (int height = 200; height <= 2400; height += 41) {
+        SCOPED_TRACE(::testing::Message() << width << "x" << height);
+        ViewRect r = PictureRect(width, height, PixelMode::Even, shape);
+        ASSERT_EQ(r.Width % VgaWidth, 0);
+        ASSERT_EQ(r.Height % VgaHeight, 0);
+        ASSERT_GE(r.X, 0);
+        ASSERT_GE(r.Y, 0);
+        ASSERT_LE(r.X + r.Width, width);
+        ASSERT_LE(r.Y + r.Height, height);
+        ASSERT_LE(std::abs(2 * r.X + r.Width - width), 1);
+        ASSERT_LE(std::abs(2 * r.Y + r.Height - height), 1);
+        // Every screen column and row covers the same number of output pixels.
+        for (int y = 0; y < VgaHeight; ++y) {
+          int first = 0, count = 0;
+          ScreenRowSpan(y, r.Height, first, count);
+          ASSERT_EQ(count, r.Height / VgaHeight);
+          ASSERT_EQ(first, y * count);
+        }
+        PixelBlock block = EvenBlock(width, height, shape);
+        if (shape == Aspect::Square) {
+          ASSERT_EQ(block.Width, block.Height);
+        } else if (width >= VgaWidth * (height / VgaHeight)) {
+          // Wide enough: the tallest block there is, and a width of 5/6 of it.
+          ASSERT_EQ(block.Height, height / VgaHeight);
+          ASSERT_LE(std::abs(6 * block.Width - 5 * block.Height), 6);
+        }
+      }
+    }
+  }
+}
+
+TEST(SharpPixels, FillTheLargestBoxOfThePicturesShape) {
+  // 4:3 as before.
+  ViewRect four = PictureRect(1920, 1080, PixelMode::Sharp, Aspect::FourByThree);
+  EXPECT_EQ(four.X, 240);
+  EXPECT_EQ(four.Width, 1440);
+  EXPECT_EQ(four.Height, 1080);
+  // Square pixels: 16:10.
+  ViewRect square = PictureRect(1920, 1080, PixelMode::Sharp, Aspect::Square);
+  EXPECT_EQ(square.Width, 1728);
+  EXPECT_EQ(square.Height, 1080);
+  EXPECT_EQ(square.X, 96);
+  ViewRect tall = PictureRect(800, 800, PixelMode::Sharp, Aspect::Square);
+  EXPECT_EQ(tall.Width, 800);
+  EXPECT_EQ(tall.Height, 500);
+  EXPECT_EQ(tall.Y, 150);
+  // An output too small for one whole block falls back to the sharp fit.
+  ViewRect small = PictureRect(300, 300, PixelMode::Even, Aspect::FourByThree);
+  ViewRect sharp = LetterboxRect(300, 300);
+  EXPECT_EQ(small.Width, sharp.Width);
+  EXPECT_EQ(small.Height, sharp.Height);
 }
 
 TEST(Colours, SixBitValuesSpreadOverEightBits) {
