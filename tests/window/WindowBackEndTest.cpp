@@ -4,12 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/Pc.h"
+#include "platform/Player.h"
 #include "platform/host/Host.h"
+#include "platform/DosFiles.h"
+#include "support/Files.h"
+#include "support/ModuleFixture.h"
 #include "platform/host/Window.h"
 #include "platform/host/WindowView.h"
 
@@ -306,6 +311,142 @@ TEST_F(WindowBackEndTest, AltEnterTogglesFullScreenAndTypesNothing) {
   WindowHost.Machine->PumpEvents();
   EXPECT_FALSE(BiosKeystrokeWaiting());
   EXPECT_EQ(SDL_GetWindowFlags(WindowHandle()) & SDL_WINDOW_FULLSCREEN_DESKTOP, before);
+}
+
+TEST_F(WindowBackEndTest, F11TogglesFullScreenAndF12WritesAScreenshotAndNeitherTypes) {
+  ASSERT_TRUE(WindowHost.Start(Plain));
+  WindowHost.Machine->PumpEvents();
+  Uint32 before = SDL_GetWindowFlags(WindowHandle()) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+  PushKey(SDLK_F11, KMOD_NONE);
+  WindowHost.Machine->PumpEvents();
+  EXPECT_FALSE(BiosKeystrokeWaiting());
+  EXPECT_NE(SDL_GetWindowFlags(WindowHandle()) & SDL_WINDOW_FULLSCREEN_DESKTOP, before);
+  PushKey(SDLK_F11, KMOD_NONE);
+  WindowHost.Machine->PumpEvents();
+  EXPECT_EQ(SDL_GetWindowFlags(WindowHandle()) & SDL_WINDOW_FULLSCREEN_DESKTOP, before);
+
+  // A frame on show: colour 1 with one pixel of colour 2 at (319, 199).
+  std::vector<uint8_t> screen(VgaBytes, 1);
+  screen[VgaBytes - 1] = 2;
+  std::vector<uint8_t> dac(768, 0);
+  dac[3] = 63;
+  dac[7] = 40;
+  WindowHost.Machine->Present(screen.data(), dac.data());
+  std::string folder = MakeTempDirectory("screenshot");
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(chdir(folder.c_str()), 0);
+  WriteFileText(folder + "/xmasdemo-0001.png", "an earlier one");
+  ::testing::internal::CaptureStderr();
+  PushKey(SDLK_F12, KMOD_NONE);
+  WindowHost.Machine->PumpEvents();
+  std::string said = ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(chdir(here), 0);
+  EXPECT_FALSE(BiosKeystrokeWaiting());
+  // The next free number; the earlier file stays as it was.
+  std::string shot = folder + "/xmasdemo-0002.png";
+  EXPECT_EQ(said, "xmasdemo: screenshot " + shot + "\n");
+  EXPECT_EQ(ReadFileText(folder + "/xmasdemo-0001.png"), "an earlier one");
+  std::vector<uint8_t> png = ReadFileBytes(shot);
+  ASSERT_GT(png.size(), 33u);
+  // IHDR: 1600 x 1200, 8-bit indexed.
+  auto big32 = [&](size_t at) {
+    return static_cast<uint32_t>(png[at] << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3]);
+  };
+  EXPECT_EQ(big32(16), 1600u);
+  EXPECT_EQ(big32(20), 1200u);
+  EXPECT_EQ(png[24], 8);
+  EXPECT_EQ(png[25], 3);
+}
+
+TEST_F(WindowBackEndTest, FullScreenAndScaleOptionsShapeTheWindow) {
+  HostOptions options;
+  options.Scale = 2;
+  ASSERT_TRUE(WindowHost.Start(options));
+  int width = 0, height = 0;
+  SDL_GetWindowSize(WindowHandle(), &width, &height);
+  EXPECT_EQ(width, 640);
+  EXPECT_EQ(height, 480);
+  EXPECT_EQ(SDL_GetWindowFlags(WindowHandle()) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+  WindowHost.Machine->Stop();
+  options.Shape = Aspect::Square;
+  options.FullScreen = true;
+  ASSERT_TRUE(WindowHost.Start(options));
+  EXPECT_NE(SDL_GetWindowFlags(WindowHandle()) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+}
+
+TEST_F(WindowBackEndTest, EvenPixelsDrawEveryScreenPixelAsTheSameBlock) {
+  HostOptions options;
+  options.Pixels = PixelMode::Even;
+  ASSERT_TRUE(WindowHost.Start(options));
+  SDL_SetWindowSize(WindowHandle(), 1000, 700);
+  WindowHost.Machine->PumpEvents();
+  // A checkerboard of colours 1 and 2.
+  std::vector<uint8_t> screen(VgaBytes);
+  for (int y = 0; y < VgaHeight; ++y) {
+    for (int x = 0; x < VgaWidth; ++x) screen[static_cast<size_t>(y * VgaWidth + x)] = static_cast<uint8_t>(1 + ((x + y) & 1));
+  }
+  std::vector<uint8_t> dac(768, 0);
+  dac[3] = 63;
+  dac[8] = 63;
+  WindowHost.Machine->Present(screen.data(), dac.data());
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels = ReadOutput(width, height);
+  ASSERT_EQ(width, 1000);
+  ASSERT_EQ(height, 700);
+  // 1000 x 700 holds 3 x 3 blocks: 960 x 600, centred.
+  const int blockWidth = 3, blockHeight = 3, left = 20, top = 50;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      uint32_t colour = pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFF;
+      bool inside = x >= left && x < left + VgaWidth * blockWidth && y >= top && y < top + VgaHeight * blockHeight;
+      uint32_t expected = 0;
+      if (inside) {
+        int sx = (x - left) / blockWidth, sy = (y - top) / blockHeight;
+        expected = ((sx + sy) & 1) != 0 ? 0x0000FFu : 0xFF0000u;
+      }
+      ASSERT_EQ(colour, expected) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(WindowBackEndTest, TheWavHoldsWhatWasPlayedAtTheViewersVolume) {
+  for (bool mute : {false, true}) {
+    SCOPED_TRACE(mute ? "muted" : "full volume");
+    std::string folder = MakeTempDirectory("window-wav");
+    ASSERT_TRUE(WriteFileBytes(folder + "/SONG.MOD", WriteModule(SmallModule())));
+    DosSetDataDirectory(folder);
+    uint16_t result = 0xFFFF;
+    PlayModule(result, 7, 10000, 0, 4, "SONG.MOD");
+    ASSERT_EQ(result, PlayerOk);
+    std::string device = folder + "/device.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", device.c_str(), 1);
+    HostOptions options;
+    options.WavFile = folder + "/played.wav";
+    options.Mute = mute;
+    ASSERT_TRUE(WindowHost.Start(options));
+    struct stat info {};
+    for (int i = 0; i < 1000; ++i) {
+      WindowHost.Machine->SleepUntil(WindowHost.Machine->Now() + 10000000);
+      WindowHost.Machine->RetraceEnded(static_cast<uint32_t>(i + 1));
+      if (stat(device.c_str(), &info) == 0 && info.st_size >= 8 * 4096) break;
+    }
+    WindowHost.Machine->Stop();
+    StopPlayer();
+    DosSetDataDirectory("");
+    std::vector<uint8_t> played = ReadFileBytes(device);
+    std::vector<uint8_t> wav = ReadFileBytes(options.WavFile);
+    ASSERT_GE(played.size(), 8u * 4096);
+    ASSERT_GE(wav.size(), 44u + played.size());
+    EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+    uint32_t data = static_cast<uint32_t>(wav[40] | wav[41] << 8 | wav[42] << 16 | wav[43] << 24);
+    EXPECT_EQ(data, wav.size() - 44);
+    // Every sample the device was given is in the WAV, in order.
+    EXPECT_TRUE(std::equal(played.begin(), played.end(), wav.begin() + 44));
+    bool sound = std::any_of(played.begin(), played.end(), [](uint8_t byte) { return byte != 0; });
+    EXPECT_EQ(sound, !mute);
+  }
 }
 
 TEST_F(WindowBackEndTest, SleepsUntilTheTimeAndPumpsMeanwhile) {
