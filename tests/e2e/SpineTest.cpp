@@ -93,7 +93,9 @@ TEST(Spine, HelpAndVersion) {
   ProgramResult help = RunProgram(XMASDEMO_BINARY, {"--help"});
   EXPECT_EQ(help.ExitCode, 0);
   for (const char* option : {"--headless", "--keys", "--seed", "--no-sound-card", "--trace",
-                             "--snapshot", "--wav", "--max-frames", "--data", "--version"}) {
+                             "--snapshot", "--wav", "--max-frames", "--data", "--version", "--record",
+                             "--fullscreen", "--scale", "--pixels", "--aspect", "--volume", "--mute", "F11",
+                             "F12"}) {
     EXPECT_NE(help.Output.find(option), std::string::npos) << option;
   }
   ProgramResult version = RunProgram(XMASDEMO_BINARY, {"--version"});
