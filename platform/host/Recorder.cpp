@@ -387,6 +387,8 @@ void RecorderStart(const HostOptions& options, bool realTime) {
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, video[0], VideoDescriptor);
   posix_spawn_file_actions_adddup2(&actions, audio[0], AudioDescriptor);
+  // None of our other files (the trace, the WAV) goes with it.
+  posix_spawn_file_actions_addclosefrom_np(&actions, AudioDescriptor + 1);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   // Its own process group: Ctrl+C in the terminal is for us, and we then end the
