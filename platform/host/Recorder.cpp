@@ -43,11 +43,13 @@ const char* const MkvEncoding[] = {"-c:v", "libx264", "-preset", "medium", "-crf
                                    "-c:a", "flac", nullptr};
 const char* const MkvRealTime[] = {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p",
                                    "-c:a", "flac", nullptr};
+// VP9 is slow to encode: about 25 frames a second here headless, and only its
+// real-time setting keeps up with the window.
 const char* const WebmEncoding[] = {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-row-mt", "1",
-                                    "-deadline", "good", "-cpu-used", "4", "-pix_fmt", "yuv420p",
+                                    "-tile-columns", "2", "-deadline", "good", "-cpu-used", "4", "-pix_fmt", "yuv420p",
                                     "-c:a", "libopus", "-b:a", "160k", nullptr};
 const char* const WebmRealTime[] = {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-row-mt", "1",
-                                    "-deadline", "realtime", "-cpu-used", "8", "-pix_fmt", "yuv420p",
+                                    "-tile-columns", "2", "-deadline", "realtime", "-cpu-used", "8", "-pix_fmt", "yuv420p",
                                     "-c:a", "libopus", "-b:a", "160k", nullptr};
 
 const RecordFormat Formats[] = {
