@@ -326,7 +326,9 @@ std::vector<std::string> FfmpegArguments(const RecordFormat& format, int width, 
   std::vector<std::string> arguments = {
       "ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
       "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", std::to_string(width) + "x" + std::to_string(height),
-      "-framerate", std::to_string(RetracesPerSecond), "-thread_queue_size", "64",
+      // A few frames queued in ffmpeg (each 5.8 MB); the show's own queue holds more, as
+      // its 65 KB screens.
+      "-framerate", std::to_string(RetracesPerSecond), "-thread_queue_size", "8",
       // ffmpeg opens its inputs one after the other, and would read seconds of each
       // to learn what it is: the other pipe would fill meanwhile. Raw streams say
       // what they are in these options.
