@@ -13,6 +13,7 @@
 #include "platform/Player.h"
 #include "platform/host/Recorder.h"
 #include "platform/host/Sound.h"
+#include "support/FakeFfmpeg.h"
 #include "support/Files.h"
 
 namespace {
@@ -101,38 +102,19 @@ TEST(RecordProgram, IsFoundOnThePathAsAnExecutableFile) {
   EXPECT_NE(FindOnPath("sh", nullptr), "");
 }
 
-// A stand-in for ffmpeg that counts the picture's bytes and keeps the sound's.
+// Through a stand-in for ffmpeg that counts the picture's bytes and keeps the sound.
 class RecorderCounts : public ::testing::Test {
  protected:
   void SetUp() override {
     Dir = MakeTempDirectory("recorder");
-    std::string fake = Dir + "/bin";
-    mkdir(fake.c_str(), 0755);
-    WriteFileText(fake + "/ffmpeg",
-                  "#!/bin/sh\n"
-                  "for a; do last=$a; done\n"
-                  "out=${last#file:}\n"
-                  "wc -c <&3 > \"$out.video\" &\n"
-                  "cat <&4 > \"$out.audio\"\n"
-                  "wait\n");
-    chmod((fake + "/ffmpeg").c_str(), 0755);
-    const char* path = std::getenv("PATH");
-    SavedPath = path != nullptr ? path : "";
-    setenv("PATH", (fake + ":" + SavedPath).c_str(), 1);
+    SavedPath = InstallCountingFfmpeg(Dir);
     Options.RecordFile = Dir + "/show.mkv";
   }
-  void TearDown() override { setenv("PATH", SavedPath.c_str(), 1); }
+  void TearDown() override { RestorePath(SavedPath); }
 
   std::string Part() const { return Options.RecordFile + "." + std::to_string(getpid()) + ".part"; }
-  uint64_t VideoBytes() const { return std::stoull(ReadFileText(Part() + ".video")); }
-  std::vector<int16_t> Sound() const {
-    std::vector<uint8_t> bytes = ReadFileBytes(Part() + ".audio");
-    std::vector<int16_t> samples(bytes.size() / 2);
-    for (size_t i = 0; i < samples.size(); ++i) {
-      samples[i] = static_cast<int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
-    }
-    return samples;
-  }
+  uint64_t VideoBytes() const { return FfmpegVideoBytes(Options.RecordFile); }
+  std::vector<int16_t> Sound() const { return FfmpegSound(Options.RecordFile); }
   static uint64_t Due(uint64_t frames) { return frames * PlayerSampleRate / RetracesPerSecond; }
 
   std::string Dir, SavedPath;

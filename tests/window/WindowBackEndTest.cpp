@@ -13,6 +13,8 @@
 #include "platform/Player.h"
 #include "platform/host/Host.h"
 #include "platform/DosFiles.h"
+#include "platform/host/Recorder.h"
+#include "support/FakeFfmpeg.h"
 #include "support/Files.h"
 #include "support/ModuleFixture.h"
 #include "platform/host/Window.h"
@@ -447,6 +449,54 @@ TEST_F(WindowBackEndTest, TheWavHoldsWhatWasPlayedAtTheViewersVolume) {
     bool sound = std::any_of(played.begin(), played.end(), [](uint8_t byte) { return byte != 0; });
     EXPECT_EQ(sound, !mute);
   }
+}
+
+TEST_F(WindowBackEndTest, TheRecordingGetsEveryFrameAndThePlayedSoundInStep) {
+  std::string folder = MakeTempDirectory("window-record");
+  std::string path = InstallCountingFfmpeg(folder);
+  ASSERT_TRUE(WriteFileBytes(folder + "/SONG.MOD", WriteModule(SmallModule())));
+  DosSetDataDirectory(folder);
+  uint16_t result = 0xFFFF;
+  PlayModule(result, 7, 10000, 0, 4, "SONG.MOD");
+  ASSERT_EQ(result, PlayerOk);
+  std::string device = folder + "/device.raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", device.c_str(), 1);
+  HostOptions options;
+  options.RecordFile = folder + "/show.mp4";
+  RecorderStart(options, true);
+  ASSERT_TRUE(WindowHost.Start(options));
+  // Seventy retraces in real time: present, then end the retrace, as the machine does.
+  std::vector<uint8_t> screen(VgaBytes, 3);
+  std::vector<uint8_t> dac(768, 20);
+  const uint32_t frames = 70;
+  uint64_t next = WindowHost.Machine->Now();
+  for (uint32_t k = 1; k <= frames; ++k) {
+    next += 1000000000ull / 70;
+    WindowHost.Machine->SleepUntil(next);
+    WindowHost.Machine->Present(screen.data(), dac.data());
+    RecorderFrame(screen.data(), dac.data());
+    WindowHost.Machine->RetraceEnded(k);
+  }
+  WindowHost.Machine->Stop();
+  ASSERT_TRUE(RecorderFinish());
+  StopPlayer();
+  DosSetDataDirectory("");
+  RestorePath(path);
+  EXPECT_EQ(FfmpegVideoBytes(options.RecordFile), uint64_t{frames} * 1600 * 1200 * 3);
+  std::vector<int16_t> sound = FfmpegSound(options.RecordFile);
+  ASSERT_EQ(sound.size(), 2u * frames * 48000 / 70);
+  // What the device played, from where the recording's sound begins: the recording
+  // holds a stretch of it, in order, not silence.
+  std::vector<uint8_t> bytes = ReadFileBytes(device);
+  std::vector<int16_t> played(bytes.size() / 2);
+  for (size_t i = 0; i < played.size(); ++i) played[i] = static_cast<int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+  size_t probe = 2 * 2000;
+  ASSERT_GT(sound.size(), 2 * probe);
+  auto found = std::search(played.begin(), played.end(), sound.begin() + static_cast<std::ptrdiff_t>(probe),
+                           sound.begin() + static_cast<std::ptrdiff_t>(2 * probe));
+  ASSERT_NE(found, played.end()) << "the recording's sound is not what was played";
+  EXPECT_TRUE(std::any_of(sound.begin(), sound.end(), [](int16_t sample) { return sample != 0; }));
 }
 
 TEST_F(WindowBackEndTest, SleepsUntilTheTimeAndPumpsMeanwhile) {
