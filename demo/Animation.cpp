@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "platform/LoadFailure.h"
 #include "platform/Pc.h"
 
 namespace {
@@ -54,10 +55,7 @@ void InitAnimation(Animation& anim, const Picture sheet, int16_t x, int16_t y, i
     anim.Frames = static_cast<uint8_t*>(HeapAlloc(static_cast<size_t>(blockSize)));
     anim.SaveBuffer = static_cast<uint8_t*>(HeapAlloc(static_cast<size_t>(frameSize)));
   }
-  if (anim.Frames == nullptr || anim.SaveBuffer == nullptr) {
-    DosWriteLine("InitAnimation: Out of memory");
-    Halt(1);
-  }
+  if (anim.Frames == nullptr || anim.SaveBuffer == nullptr) FailLoad("InitAnimation: ", "Out of memory");
 
   // Frames lie left to right in bands of the animation's height; a frame may not end in
   // the sheet's last column, so the band wraps before that.

@@ -13,13 +13,12 @@ namespace {
 constexpr uint8_t ReadDenyNone = 0xC0;
 // A DOS name with its closing zero byte fits 255 characters.
 constexpr size_t LongestName = 254;
-constexpr int16_t PathNotFound = 3;
 
 }  // namespace
 
 int16_t OpenFile(uint16_t& handle, std::string_view name) {
   handle = NoHandle;
-  if (name.size() > LongestName) return PathNotFound;
+  if (name.size() > LongestName) return DosPathNotFound;
   char zeroEnded[LongestName + 1];
   std::memcpy(zeroEnded, name.data(), name.size());
   zeroEnded[name.size()] = '\0';
@@ -65,16 +64,16 @@ int32_t FileSize(std::string_view name) {
 
 std::string_view ErrorText(int16_t code) {
   switch (code) {
-    case 0: return "Ok";
-    case 2: return "File not found";
-    case 3: return "Path not found";
-    case 5: return "Access denied";
-    case 6: return "Invalid handle";
-    case 8: return "Not enough memory";
-    case 10: return "Invalid environment";
-    case 11: return "Invalid format";
-    case 18: return "No more files";
-    case 152: return "Drive not ready";
+    case DosOk: return "Ok";
+    case DosFileNotFound: return "File not found";
+    case DosPathNotFound: return "Path not found";
+    case DosAccessDenied: return "Access denied";
+    case DosHandleInvalid: return "Invalid handle";
+    case DosNotEnoughMemory: return "Not enough memory";
+    case DosEnvironmentInvalid: return "Invalid environment";
+    case DosFormatInvalid: return "Invalid format";
+    case DosNoMoreFiles: return "No more files";
+    case DosDriveNotReady: return "Drive not ready";
     default: return "Unknown error";
   }
 }

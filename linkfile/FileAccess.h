@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/DosErrors.h"
+
 constexpr uint16_t NoHandle = 0xFFFF;
 
 int16_t OpenFile(uint16_t& handle, std::string_view name);

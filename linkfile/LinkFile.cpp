@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "linkfile/FileAccess.h"
-#include "platform/Pc.h"
+#include "platform/LoadFailure.h"
 
 std::string LinkFileName;
 
@@ -56,12 +56,9 @@ void ReadAt(std::string_view linkFile, int32_t position, uint8_t* destination, u
   CloseFile(handle);
 }
 
+// A missing datafile is a failure, and the exit code says so.
 [[noreturn]] void NotInLinkFile(const std::string& wanted, std::string_view linkFile) {
-  std::string line = "Datafile " + wanted + " not found in linkfile ";
-  line.append(linkFile);
-  DosWriteLine(line.data(), line.size());
-  // A missing datafile is a failure, and the exit code says so.
-  Halt(1);
+  FailLoad("Datafile " + wanted + " not found in linkfile ", linkFile);
 }
 
 // The last entry of that name wins.
@@ -82,12 +79,7 @@ int16_t OpenDatafile(uint16_t& handle, std::string_view linkFile, std::string_vi
   int32_t found = NotFound;
   int32_t size = FileSize(linkFile);
   int16_t code = OpenFile(handle, linkFile);
-  if (code != 0) {
-    std::string line = "Error when opening linkfile: ";
-    line.append(ErrorText(code));
-    DosWriteLine(line.data(), line.size());
-    Halt(1);
-  }
+  if (code != 0) FailLoad("Error when opening linkfile: ", ErrorText(code));
   uint8_t countBytes[2] = {0, 0};
   SeekFile(handle, Wrap(static_cast<int64_t>(size) - 2));
   ReadFile(handle, countBytes, 2);
@@ -142,6 +134,29 @@ int32_t LinkEntrySize(std::string_view linkFile, uint16_t entry) {
   uint8_t bytes[4];
   ReadAt(linkFile, Wrap(static_cast<int64_t>(EntryStart(linkFile, entry)) + 16), bytes, 4);
   return LittleEndian32(bytes);
+}
+
+Datafile CurrentDatafile(std::string_view name) { return Datafile{LinkFileName, std::string(name)}; }
+
+int32_t DatafileBytes(const Datafile& file) {
+  return file.LinkFile.empty() ? FileSize(file.Name) : DatafileSize(file.LinkFile, file.Name);
+}
+
+uint16_t OpenForLoad(const Datafile& file, std::string_view failurePrefix) {
+  uint16_t handle = NoHandle;
+  if (!file.LinkFile.empty()) {
+    OpenDatafile(handle, file.LinkFile, file.Name);
+    return handle;
+  }
+  const int16_t code = OpenFile(handle, file.Name);
+  if (code != 0) FailLoad(failurePrefix, ErrorText(code));
+  return handle;
+}
+
+uint32_t DatafileStart(const Datafile& file) {
+  if (file.LinkFile.empty()) return 0;
+  return static_cast<uint32_t>(FileSize(file.LinkFile)) -
+         static_cast<uint32_t>(DatafileOffset(file.LinkFile, file.Name));
 }
 
 std::string UpperString(std::string_view text) {

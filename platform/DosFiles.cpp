@@ -28,42 +28,30 @@ struct OpenHandle {
 OpenHandle Handles[HandleCount];
 std::string DataDirectory;
 
-constexpr uint16_t FunctionInvalid = 1;
-constexpr uint16_t FileNotFound = 2;
-constexpr uint16_t PathNotFound = 3;
-constexpr uint16_t TooManyOpenFiles = 4;
-constexpr uint16_t AccessDenied = 5;
-constexpr uint16_t HandleInvalid = 6;
-constexpr uint16_t NotEnoughMemory = 8;
-constexpr uint16_t AccessCodeInvalid = 12;
-constexpr uint16_t GeneralFailure = 31;
-// A critical error comes back as 150 plus its number; 2 is "drive not ready".
-constexpr uint16_t DriveNotReady = 152;
-
 uint16_t DosCode(int error) { return DosErrorFromHost(error); }
 
 }  // namespace
 
 uint16_t DosErrorFromHost(int error) {
   switch (error) {
-    case ENOENT: return FileNotFound;
+    case ENOENT: return DosFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP: return PathNotFound;
+    case ELOOP: return DosPathNotFound;
     case EACCES:
     case EPERM:
     case EISDIR:
     case EROFS:
-    case ETXTBSY: return AccessDenied;
-    case EBADF: return HandleInvalid;
+    case ETXTBSY: return DosAccessDenied;
+    case EBADF: return DosHandleInvalid;
     case EMFILE:
-    case ENFILE: return TooManyOpenFiles;
-    case ENOMEM: return NotEnoughMemory;
+    case ENFILE: return DosTooManyOpenFiles;
+    case ENOMEM: return DosNotEnoughMemory;
     case EIO:
     case ENXIO:
     case ENODEV:
-    case ETIMEDOUT: return DriveNotReady;
-    default: return GeneralFailure;
+    case ETIMEDOUT: return DosDriveNotReady;
+    default: return DosGeneralFailure;
   }
 }
 
@@ -139,7 +127,7 @@ uint16_t Resolve(std::string_view dosName, std::string& path) {
       if (last) {
         // "FOLDER\" names no file.
         path = join() + "/";
-        return parts.size() == 1 ? FileNotFound : PathNotFound;
+        return parts.size() == 1 ? DosFileNotFound : DosPathNotFound;
       }
       continue;   // doubled separators, as DOS forgives them
     }
@@ -150,7 +138,7 @@ uint16_t Resolve(std::string_view dosName, std::string& path) {
     if (part == "..") {
       if (taken.empty()) {
         path = join();
-        return PathNotFound;
+        return DosPathNotFound;
       }
       taken.pop_back();
       if (last) { path = join(); return 0; }
@@ -165,7 +153,7 @@ uint16_t Resolve(std::string_view dosName, std::string& path) {
     if (found.empty() || !IsDirectory(join() + "/" + found)) {
       taken.push_back(part);
       path = join();
-      return PathNotFound;
+      return DosPathNotFound;
     }
     taken.push_back(found);
   }
@@ -203,11 +191,11 @@ std::string DosHostPath(std::string_view dosName) {
 uint16_t DosOpen(const char* name, uint8_t access, uint16_t& handle) {
   LetTheHostIn();
   uint8_t mode = access & 0x07;
-  if (mode > 2) return AccessCodeInvalid;
-  if (name == nullptr || name[0] == '\0') return FileNotFound;
+  if (mode > 2) return DosAccessCodeInvalid;
+  if (name == nullptr || name[0] == '\0') return DosFileNotFound;
   uint16_t free = FirstFileHandle;
   while (free < HandleCount && Handles[free].Descriptor >= 0) ++free;
-  if (free == HandleCount) return TooManyOpenFiles;
+  if (free == HandleCount) return DosTooManyOpenFiles;
 
   std::string path;
   if (uint16_t code = Resolve(name, path)) return code;
@@ -220,7 +208,7 @@ uint16_t DosOpen(const char* name, uint8_t access, uint16_t& handle) {
       // DOS tells a missing folder on the way from a missing file.
       size_t slash = path.find_last_of('/');
       if (slash != std::string::npos && slash > 0 && !IsDirectory(path.substr(0, slash)))
-        return PathNotFound;
+        return DosPathNotFound;
     }
     return DosCode(error);
   }
@@ -229,7 +217,7 @@ uint16_t DosOpen(const char* name, uint8_t access, uint16_t& handle) {
   struct stat info;
   if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
     close(descriptor);
-    return AccessDenied;
+    return DosAccessDenied;
   }
   fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
   Handles[free].Descriptor = descriptor;
@@ -242,8 +230,8 @@ uint16_t DosRead(uint16_t handle, void* destination, uint16_t count, uint16_t& b
   bytesRead = 0;
   LetTheHostIn();
   OpenHandle* slot = Lookup(handle);
-  if (slot == nullptr) return HandleInvalid;
-  if (slot->Access == 1) return AccessDenied;
+  if (slot == nullptr) return DosHandleInvalid;
+  if (slot->Access == 1) return DosAccessDenied;
   auto* bytes = static_cast<uint8_t*>(destination);
   size_t done = 0;
   while (done < count) {
@@ -262,7 +250,7 @@ uint16_t DosRead(uint16_t handle, void* destination, uint16_t count, uint16_t& b
 
 uint16_t DosClose(uint16_t handle) {
   OpenHandle* slot = Lookup(handle);
-  if (slot == nullptr) return HandleInvalid;
+  if (slot == nullptr) return DosHandleInvalid;
   int result = close(slot->Descriptor);
   int error = errno;
   slot->Descriptor = -1;
@@ -274,8 +262,8 @@ uint16_t DosClose(uint16_t handle) {
 uint16_t DosSeek(uint16_t handle, uint8_t method, uint16_t high, uint16_t low, uint32_t& position) {
   LetTheHostIn();
   OpenHandle* slot = Lookup(handle);
-  if (slot == nullptr) return HandleInvalid;
-  if (method > 2) return FunctionInvalid;
+  if (slot == nullptr) return DosHandleInvalid;
+  if (method > 2) return DosFunctionInvalid;
   const uint32_t distance = (static_cast<uint32_t>(high) << 16) | low;
   off_t from = 0;
   if (method == 1) from = lseek(slot->Descriptor, 0, SEEK_CUR);
@@ -283,7 +271,7 @@ uint16_t DosSeek(uint16_t handle, uint8_t method, uint16_t high, uint16_t low, u
     struct stat info;
     if (fstat(slot->Descriptor, &info) != 0) return DosCode(errno);
     // No DOS file is this long; its end has no 32-bit position.
-    if (static_cast<uint64_t>(info.st_size) > UINT32_MAX) return FunctionInvalid;
+    if (static_cast<uint64_t>(info.st_size) > UINT32_MAX) return DosFunctionInvalid;
     from = info.st_size;
   }
   if (from < 0) return DosCode(errno);

@@ -1,13 +1,14 @@
 // The DOS file-handle services (INT 21h, functions 3Dh, 3Eh, 3Fh, 42h) over the host's
-// files. Each returns 0 or the DOS error code the call would have set with carry:
-// 2 file not found, 3 path not found, 4 too many open files, 5 access denied,
-// 6 invalid handle, 8 not enough memory, 152 drive not ready (a device that does not
-// answer). Names are DOS names, found case-insensitively in the data directory.
+// files. Each returns 0 or the DOS error code the call would have set with carry (a
+// device that does not answer is a drive that is not ready). Names are DOS names, found
+// case-insensitively in the data directory.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "platform/DosErrors.h"
 
 // Where relative DOS names are looked up (the host's --data directory). Empty: the
 // current directory.

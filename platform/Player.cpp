@@ -41,8 +41,24 @@
 
 namespace {
 
+// The module's header: a 20-byte title, 31 instrument records of 30 bytes (the sample's
+// length in 16-bit words, big-endian, at +22), the song length, the restart byte, the
+// 128-entry position table and the 4-byte signature.
 constexpr size_t HeaderBytes = 1084;
+constexpr size_t FirstInstrument = 20;
+constexpr size_t InstrumentBytes = 30;
+constexpr size_t SampleWordsAt = 22;
+constexpr size_t SongLengthAt = 950;
+constexpr size_t RestartAt = 951;
+constexpr size_t PositionsAt = 952;
+constexpr size_t SignatureAt = 1080;
 constexpr size_t PatternBytes = 1024;
+// A link file's directory: 20-byte entries (a 12-byte name, then offset and size) and a
+// 16-bit count at the very end; 20 x count stays within 16 bits.
+constexpr size_t EntryBytes = 20;
+constexpr size_t EntryNameBytes = 12;
+constexpr size_t CountBytes = 2;
+constexpr size_t MostEntries = 3276;
 constexpr int Instruments = 31;
 constexpr int Channels = 4;
 constexpr size_t PoolBlockAlign = 16;
@@ -123,12 +139,12 @@ constexpr size_t NoLimit = SIZE_MAX;
 // like that, so a plain module's last bytes are not taken for a directory.
 bool PackedName(const uint8_t* field) {
   size_t length = 0;
-  while (length < 12 && field[length] != 0) {
+  while (length < EntryNameBytes && field[length] != 0) {
     uint8_t c = field[length++];
     if (c < 0x20 || c > 0x7E || (c >= 'a' && c <= 'z')) return false;
   }
   if (length == 0) return false;
-  while (length < 12)
+  while (length < EntryNameBytes)
     if (field[length++] != 0) return false;
   return true;
 }
@@ -142,22 +158,23 @@ bool PackedName(const uint8_t* field) {
 // datafiles tells nothing.
 size_t ModuleRoom(uint16_t handle) {
   uint32_t length = 0;
-  if (DosSeek(handle, 2, 0, 0, length) != 0 || length < 2 + 20) return NoLimit;
-  uint8_t countBytes[2];
-  if (!SeekTo(handle, length - 2) || !ReadExactly(handle, countBytes, 2)) return NoLimit;
+  if (DosSeek(handle, 2, 0, 0, length) != 0 || length < CountBytes + EntryBytes) return NoLimit;
+  uint8_t countBytes[CountBytes];
+  if (!SeekTo(handle, static_cast<uint32_t>(length - CountBytes)) || !ReadExactly(handle, countBytes, CountBytes))
+    return NoLimit;
   size_t count = static_cast<size_t>(countBytes[0]) | static_cast<size_t>(countBytes[1]) << 8;
-  if (count == 0 || count > 3276 || 2 + 20 * count > length) return NoLimit;
-  const size_t directoryStart = length - 2 - 20 * count;
-  std::vector<uint8_t> directory(20 * count);
+  if (count == 0 || count > MostEntries || CountBytes + EntryBytes * count > length) return NoLimit;
+  const size_t directoryStart = length - CountBytes - EntryBytes * count;
+  std::vector<uint8_t> directory(EntryBytes * count);
   if (!SeekTo(handle, static_cast<uint32_t>(directoryStart)) || !ReadExactly(handle, directory.data(), directory.size()))
     return NoLimit;
   size_t room = directoryStart;
   size_t lastEnd = 0;
   for (size_t i = 0; i < count; i++) {
-    const uint8_t* entry = &directory[20 * i];
+    const uint8_t* entry = &directory[EntryBytes * i];
     if (!PackedName(entry)) return NoLimit;
-    uint32_t offset = Little32(entry + 12);
-    uint32_t size = Little32(entry + 16);
+    uint32_t offset = Little32(entry + EntryNameBytes);
+    uint32_t size = Little32(entry + EntryNameBytes + 4);
     if (size == 0) continue;
     if (offset > length || size > 0x7FFFFFFFu) return NoLimit;
     size_t start = length - offset;
@@ -176,20 +193,20 @@ size_t ModuleRoom(uint16_t handle) {
 // Reads the module into bytes; the result code of the load (0 when it is all there).
 uint16_t ReadModule(const char* fileName, std::vector<uint8_t>& bytes, size_t& poolNeeded) {
   if (fileName == nullptr || std::strlen(fileName) > PlayerMaxNameLength) return PlayerDamaged;
-  uint16_t handle = 0xFFFF;
+  uint16_t handle = 0xFFFF;   // no handle
   if (DosOpen(fileName, 0, handle) != 0) return PlayerDamaged;
 
   uint16_t result = PlayerOk;
   bytes.assign(HeaderBytes, 0);
   poolNeeded = 0;
-  if (!ReadExactly(handle, bytes.data(), HeaderBytes) || !FourChannelSignature(&bytes[1080])) {
+  if (!ReadExactly(handle, bytes.data(), HeaderBytes) || !FourChannelSignature(&bytes[SignatureAt])) {
     result = PlayerDamaged;
   } else {
-    uint8_t highest = *std::max_element(bytes.begin() + 952, bytes.begin() + 1080);
+    uint8_t highest = *std::max_element(bytes.begin() + PositionsAt, bytes.begin() + SignatureAt);
     size_t sampleBytes[Instruments];
     for (int i = 0; i < Instruments; i++) {
-      const uint8_t* record = &bytes[20 + 30 * static_cast<size_t>(i)];
-      sampleBytes[i] = (static_cast<size_t>(record[22]) << 8 | record[23]) * 2;
+      const uint8_t* record = &bytes[FirstInstrument + InstrumentBytes * static_cast<size_t>(i)];
+      sampleBytes[i] = (static_cast<size_t>(record[SampleWordsAt]) << 8 | record[SampleWordsAt + 1]) * 2;
     }
     // One block for header and patterns, then one a non-empty sample, as DOS gave them.
     size_t headerBlock = HeaderBytes + (static_cast<size_t>(highest) + 1) * PatternBytes;
@@ -248,9 +265,7 @@ Song* CreateSong(const std::vector<uint8_t>& bytes, uint16_t endMode) {
     DestroySong(song);
     return nullptr;
   }
-  // End mode 4 goes on at position 0 for as long as the song plays; any other mode
-  // ends it at the end of the song.
-  openmpt_module_set_repeat_count(song->Module, endMode == 4 ? -1 : 0);
+  openmpt_module_set_repeat_count(song->Module, endMode == PlayerEndRepeat ? -1 : 0);
   openmpt_module_set_render_param(song->Module, OPENMPT_MODULE_RENDER_MASTERGAIN_MILLIBEL, OutputGainMillibel);
   return song;
 }
@@ -286,7 +301,7 @@ void PlayModule(uint16_t& result, uint16_t, uint16_t, uint16_t, uint16_t endMode
   if (result == PlayerOk) {
     // The byte after the song length may name a restart position, and the library
     // honours it; this player always goes on at position 0.
-    if (bytes[951] > 0 && bytes[951] < bytes[950]) bytes[951] = 0;
+    if (bytes[RestartAt] > 0 && bytes[RestartAt] < bytes[SongLengthAt]) bytes[RestartAt] = 0;
     song = CreateSong(bytes, endMode);
     if (song == nullptr) result = PlayerDamaged;
   }

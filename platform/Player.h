@@ -21,10 +21,23 @@ enum : uint16_t {
   PlayerOutOfMemory = 4,
 };
 
+// The DOS player's device numbers, in the order of its own table of outputs.
+enum : uint16_t {
+  PlayerSpeaker = 0,        // the PC speaker
+  PlayerPrinterDac = 1,     // an 8-bit D/A converter on LPT1
+  PlayerSoundBlaster = 7,
+  PlayerSoundSource = 11,   // a Disney Sound Source on LPT1
+};
+
+// End-of-song mode: past its last position the song goes on at position 0, until it is
+// stopped. Any other mode ends it at the song's end.
+constexpr uint16_t PlayerEndRepeat = 4;
+
 void InitPlayer();
 // Reads the module from byte 0 of the named (DOS) file and starts it; result as above.
-// rate, effectOption and endMode are taken as the DOS player took them; the host has one
-// output, so device is accepted and ignored. Writes a `module NAME RESULT` trace line.
+// Of the settings only endMode is honoured. The host has one output, mixes at
+// PlayerSampleRate and plays every effect as written, so device, rate and effectOption
+// are accepted and ignored. Writes a `module NAME RESULT` trace line.
 void PlayModule(uint16_t& result, uint16_t device, uint16_t rate, uint16_t effectOption,
                 uint16_t endMode, const char* fileName);
 // Only the low 8 bits of each count. Writes a `volume A B C D` trace line.

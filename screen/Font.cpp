@@ -9,6 +9,7 @@
 
 #include "linkfile/FileAccess.h"
 #include "linkfile/LinkFile.h"
+#include "platform/LoadFailure.h"
 #include "platform/Pc.h"
 #include "screen/Screen.h"
 
@@ -17,21 +18,10 @@ uint16_t GlyphBlockBytes(const Font& font) {
   return static_cast<uint16_t>(glyphs * font.Width * font.Height);
 }
 
-[[noreturn]] static void FontFailure(std::string_view words) {
-  std::string line = "Load Font : ";
-  line += words;
-  DosWriteLine(line.data(), line.size());
-  Halt(1);
-}
+static constexpr std::string_view FailurePrefix = "Load Font : ";
 
 void LoadFont(Font& font, std::string_view name) {
-  uint16_t handle = NoHandle;
-  if (LinkFileName.empty()) {
-    const int16_t error = OpenFile(handle, name);
-    if (error != 0) FontFailure(ErrorText(error));
-  } else {
-    OpenDatafile(handle, LinkFileName, name);
-  }
+  const uint16_t handle = OpenForLoad(CurrentDatafile(name), FailurePrefix);
 
   // A header cut short leaves its fields 0, and a block of 0 bytes cannot be had.
   font.FirstChar = font.LastChar = font.Width = font.Height = 0;
@@ -42,7 +32,7 @@ void LoadFont(Font& font, std::string_view name) {
 
   const uint16_t size = GlyphBlockBytes(font);
   font.Glyphs = static_cast<uint8_t*>(HeapAlloc(size));
-  if (font.Glyphs == nullptr) FontFailure("Out of Memory");
+  if (font.Glyphs == nullptr) FailLoad(FailurePrefix, "Out of Memory");
   // Glyph bytes a short file does not hold stay empty.
   std::memset(font.Glyphs, 0, size);
   ReadFile(handle, font.Glyphs, size);

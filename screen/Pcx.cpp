@@ -7,6 +7,7 @@
 
 #include "linkfile/FileAccess.h"
 #include "linkfile/LinkFile.h"
+#include "platform/LoadFailure.h"
 #include "platform/Pc.h"
 
 namespace {
@@ -19,12 +20,9 @@ constexpr uint32_t SmallestDatafile = FrameBytes + 1;
 constexpr uint32_t UnsizedWorkBytes = 0xFFFF - FrameBytes;   // 64,639
 constexpr uint8_t RunMark = 192;
 
-[[noreturn]] void Fail(std::string_view why) {
-  std::string line = "Load PCX: ";
-  line.append(why);
-  DosWriteLine(line.data(), line.size());
-  Halt(1);
-}
+constexpr std::string_view FailurePrefix = "Load PCX: ";
+
+[[noreturn]] void Fail(std::string_view why) { FailLoad(FailurePrefix, why); }
 
 // ReadFile takes at most 65,535 bytes at a time.
 void ReadAll(uint16_t handle, uint8_t* destination, uint32_t count) {
@@ -63,42 +61,29 @@ void LoadPCX(Picture& picture, std::string_view name) {
   if (picture == nullptr) Fail("Out of memory");
   std::memset(picture, 0, PictureBytes);
 
-  bool linked = !LinkFileName.empty();
-  int32_t size = linked ? DatafileSize(LinkFileName, name) : FileSize(name);
-  uint16_t handle = NoHandle;
-  if (!linked && size < 0) {
+  const Datafile file = CurrentDatafile(name);
+  const int32_t size = DatafileBytes(file);
+  if (file.LinkFile.empty() && size < 0) {
     // A file with no size reads as 65,535 bytes: its work block is asked for before
     // the open finds out why, so memory runs out first when there is too little.
     if (HeapAlloc(UnsizedWorkBytes) == nullptr) Fail("Out of memory");
-    int16_t code = OpenFile(handle, name);
-    if (code != 0) Fail(ErrorText(code));
-    CloseFile(handle);
-    Fail(ErrorText(11));
+    CloseFile(OpenForLoad(file, FailurePrefix));
+    Fail(ErrorText(DosFormatInvalid));
   }
   // Too small to hold a header, any pixel data and a palette.
-  if (size < static_cast<int32_t>(SmallestDatafile)) Fail(ErrorText(11));
+  if (size < static_cast<int32_t>(SmallestDatafile)) Fail(ErrorText(DosFormatInvalid));
   auto total = static_cast<uint32_t>(size);
   uint32_t workBytes = total - FrameBytes;
   auto* work = static_cast<uint8_t*>(HeapAlloc(workBytes));
   if (work == nullptr) Fail("Out of memory");
   std::memset(work, 0, workBytes);
 
-  if (linked) {
-    OpenDatafile(handle, LinkFileName, name);
-  } else {
-    int16_t code = OpenFile(handle, name);
-    if (code != 0) Fail(ErrorText(code));
-  }
+  const uint16_t handle = OpenForLoad(file, FailurePrefix);
   uint8_t header[HeaderBytes];
   ReadFile(handle, header, HeaderBytes);
   ReadAll(handle, work, workBytes);
 
-  uint32_t palettePosition = total - PaletteTail;
-  if (linked) {
-    auto start = static_cast<uint32_t>(FileSize(LinkFileName)) -
-                 static_cast<uint32_t>(DatafileOffset(LinkFileName, name));
-    palettePosition += start;
-  }
+  const uint32_t palettePosition = DatafileStart(file) + (total - PaletteTail);
   SeekFile(handle, static_cast<int32_t>(palettePosition));
   ReadFile(handle, picture, PaletteBytes);
   for (int i = 0; i < PaletteBytes; ++i) picture[i] = static_cast<uint8_t>(picture[i] >> 2);

@@ -8,39 +8,28 @@
 
 #include "linkfile/FileAccess.h"
 #include "linkfile/LinkFile.h"
+#include "platform/LoadFailure.h"
 #include "platform/Pc.h"
 #include "screen/Screen.h"
 
 constexpr int32_t SmallestScrollText = 2;       // byte 0 is never shown: one more is needed
 constexpr int32_t LargestScrollText = 65534;    // the size and its terminator fit 16 bits
-constexpr int16_t InvalidFormat = 11;
-
-[[noreturn]] static void ScrollTextFailure(const char* prefix, std::string_view words) {
-  std::string line = prefix;
-  line += words;
-  DosWriteLine(line.data(), line.size());
-  Halt(1);
-}
+// The two lines differ in the space before the colon.
+constexpr std::string_view OpenFailurePrefix = "Load ScrollText: ";
+constexpr std::string_view MemoryFailurePrefix = "Load ScrollText : ";
 
 void LoadScrollText(ScrollText& text, std::string_view name) {
-  const bool plain = LinkFileName.empty();
-  const int32_t size = plain ? FileSize(name) : DatafileSize(LinkFileName, name);
-
-  uint16_t handle = NoHandle;
-  if (plain) {
-    const int16_t error = OpenFile(handle, name);
-    if (error != 0) ScrollTextFailure("Load ScrollText: ", ErrorText(error));
-  } else {
-    OpenDatafile(handle, LinkFileName, name);
-  }
+  const Datafile file = CurrentDatafile(name);
+  const int32_t size = DatafileBytes(file);
+  const uint16_t handle = OpenForLoad(file, OpenFailurePrefix);
   if (size < SmallestScrollText || size > LargestScrollText) {
     CloseFile(handle);
-    ScrollTextFailure("Load ScrollText: ", ErrorText(InvalidFormat));
+    FailLoad(OpenFailurePrefix, ErrorText(DosFormatInvalid));
   }
 
   const uint16_t length = static_cast<uint16_t>(size);
   text = static_cast<uint8_t*>(HeapAlloc(length + 1u));
-  if (text == nullptr) ScrollTextFailure("Load ScrollText : ", "Out of Memory");
+  if (text == nullptr) FailLoad(MemoryFailurePrefix, "Out of Memory");
   std::memset(text, 0, length);
   ReadFile(handle, text, length);
   // Only space to capital Z have glyphs; everything else shows as a space, and no byte
@@ -70,8 +59,8 @@ void ScrollStep(Scroller& scroller) {
   const int speed = scroller.Speed;
   const int band = scroller.BandOffset;
 
-  // 1. The band moves left by the speed: every row takes the first pixels of the row
-  // below at its right end. Whatever part of the move would leave the screen is not made.
+  // The band moves left by the speed, every row taking the first pixels of the row below
+  // at its right end. Whatever part of the move would leave the screen is not made.
   {
     const int from = band + speed;
     int count = ScrollBandBytes;
@@ -80,7 +69,8 @@ void ScrollStep(Scroller& scroller) {
     if (count > 0) std::memmove(Screen + band, Screen + from, static_cast<size_t>(count));
   }
 
-  // 2. The slice: the top of the current column of the current character's glyph.
+  // The slice to draw starts at the top of the current column of the current character's
+  // glyph, in 16-bit arithmetic.
   const Font& font = scroller.FontCopy;
   const uint8_t c = scroller.Text[scroller.TextIndex];
   const bool covered = c >= font.FirstChar && c <= font.LastChar;
@@ -88,8 +78,8 @@ void ScrollStep(Scroller& scroller) {
                                                scroller.Column * font.Height);
   const uint16_t blockSize = GlyphBlockBytes(font);
 
-  // 3. Speed columns just left of the right end cap, opaque: an empty glyph byte shows
-  // the band's own colour.
+  // As many columns as the speed are drawn from it, just left of the right end cap and
+  // opaque: an empty glyph byte shows the band's own colour.
   uint32_t source = slice;
   for (int column = 0; column < speed; ++column) {
     const int x = 304 - speed + column;
@@ -102,8 +92,9 @@ void ScrollStep(Scroller& scroller) {
     }
   }
 
-  // 4, 5. A slice never reaches past the glyph's last column: what is left of it when
-  // fewer than Speed columns remain is skipped.
+  // A slice never reaches past the glyph's last column: when fewer than Speed columns of
+  // it remain they are skipped and the next character starts, the text over again after
+  // its last one.
   scroller.Column = static_cast<uint8_t>(scroller.Column + speed);
   if (scroller.Column + speed > font.Width) {
     scroller.Column = 0;
