@@ -47,7 +47,7 @@ void InitAnimation(Animation& anim, const Picture sheet, int16_t x, int16_t y, i
 
   // Sizes are 16-bit: a frame block of 64 KiB or more, or an empty one, cannot be had.
   const int32_t frameSize = static_cast<int32_t>(width) * height;
-  const int32_t blockSize = frameSize * frames;
+  const int64_t blockSize = static_cast<int64_t>(frameSize) * frames;   // beyond 32 bits for the largest
   const bool sizesFit = frames >= 1 && width >= 1 && height >= 1 && blockSize <= 0xFFFF;
   anim.Frames = nullptr;
   anim.SaveBuffer = nullptr;

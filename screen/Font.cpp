@@ -14,7 +14,9 @@
 #include "screen/Screen.h"
 
 uint16_t GlyphBlockBytes(const Font& font) {
-  const uint16_t glyphs = static_cast<uint16_t>(font.LastChar - font.FirstChar + 1);
+  // The sizes are 16-bit and wrap: a last code below the first counts up to 65,535
+  // glyphs. The product is taken in 32 bits, which hold 65,535 x 255 x 255, then cut.
+  const uint32_t glyphs = static_cast<uint16_t>(font.LastChar - font.FirstChar + 1);
   return static_cast<uint16_t>(glyphs * font.Width * font.Height);
 }
 

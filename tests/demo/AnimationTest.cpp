@@ -328,6 +328,7 @@ TEST_F(AnimationTest, AllocationFailureEndsTheProgramWithItsLine) {
   const std::vector<FailCase> cases = {
       {"heap exhausted", 3, 49, 37, FailCase::Everything},
       {"frame block beyond 64 KiB", 14, 100, 50, FailCase::Nothing},
+      {"frame block beyond 32 bits", 32767, 32767, 32767, FailCase::Nothing},
       {"heap too small for the save buffer", 1, 40, 40, FailCase::AllButFramesAndHalfASave},
   };
   for (const FailCase& c : cases) {

@@ -78,7 +78,7 @@ class MainSceneTest : public ::testing::Test {
 
   static constexpr uint16_t Sentinel = 12345;
   static inline std::vector<uint16_t> Draws;
-  const ShowData Data;
+  const ShowData Data{};
 };
 
 TEST_F(MainSceneTest, TheSetUpLeavesTheSceneReadyAndDark) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -132,6 +133,26 @@ TEST_F(DrawTextTest, AGlyphBeyondAWrappedBlockIsSkipped) {
   EXPECT_EQ(Pixel(100, 100), 0x77);
 }
 
+TEST(GlyphBlockBytes, IsTheSixteenBitProductOfGlyphsWidthAndHeight) {
+  struct Case {
+    uint8_t First, Last, Width, Height;
+    uint16_t Bytes;
+  };
+  const Case cases[] = {
+      {32, 90, 16, 16, 15104},
+      {0, 255, 16, 16, 0},        // 65,536 wraps to 0
+      {0, 255, 16, 17, 4096},
+      {29, 1, 217, 160, 45600},   // 65,509 glyphs: the last code is below the first
+      {255, 0, 255, 255, 64258},
+      {1, 0, 255, 255, 0},        // one below: no glyphs at all
+  };
+  for (const Case& c : cases) {
+    const Font font{c.First, c.Last, c.Width, c.Height, nullptr};
+    EXPECT_EQ(GlyphBlockBytes(font), c.Bytes)
+        << int{c.First} << " " << int{c.Last} << " " << int{c.Width} << " " << int{c.Height};
+  }
+}
+
 // ---------------------------------------------------------------- loading
 
 class LoadFontTest : public ::testing::Test {
@@ -186,6 +207,27 @@ TEST_F(LoadFontTest, AFileEndingBeforeItsGlyphsLeavesTheRestEmpty) {
   for (int i = 20; i < 32; ++i) EXPECT_EQ(font.Glyphs[i], 0);
 }
 
+TEST_F(LoadFontTest, ALastCodeBelowTheFirstLoadsTheWrappedBlock) {
+  const std::string path = dir + "/WRAP.ZGF";
+  std::vector<uint8_t> bytes = {29, 1, 217, 160};
+  for (int i = 0; i < 100; ++i) bytes.push_back(static_cast<uint8_t>(i + 1));
+  WriteFileBytes(path, bytes);
+  const size_t before = HeapBytesFree();
+  Font font{};
+  LoadFont(font, path);
+  EXPECT_EQ(GlyphBlockBytes(font), 45600);
+  EXPECT_LE(HeapBytesFree() + 45600, before);
+  EXPECT_EQ(font.Glyphs[0], 1);
+  EXPECT_EQ(font.Glyphs[99], 100);
+  EXPECT_EQ(font.Glyphs[100], 0);
+  EXPECT_EQ(font.Glyphs[45599], 0);
+  // No code lies between the first and the last, so no text draws a pixel.
+  std::memset(Screen, 0x77, ScreenBytes);
+  DrawText(0, 0, "\x1D\x1E\x01", font, true, 10);
+  EXPECT_EQ(std::count(Screen, Screen + ScreenBytes, 0x77), ScreenBytes);
+  FreeFont(font);
+}
+
 TEST_F(LoadFontTest, FailuresWriteTheirLineAndEndWithCode1) {
   struct Case {
     const char* what;
@@ -197,6 +239,7 @@ TEST_F(LoadFontTest, FailuresWriteTheirLineAndEndWithCode1) {
       {"width 0", {65, 66, 0, 16}, "Load Font : Out of Memory\r\n"},
       {"height 0", {65, 66, 16, 0}, "Load Font : Out of Memory\r\n"},
       {"256 glyphs of 16 x 16 make a 16-bit size of 0", {0, 255, 16, 16}, "Load Font : Out of Memory\r\n"},
+      {"a last code one below the first: no glyphs", {1, 0, 255, 255}, "Load Font : Out of Memory\r\n"},
       {"empty file: a header of zeros", {0xFF}, "Load Font : Out of Memory\r\n"},
   };
   for (const Case& c : cases) {
