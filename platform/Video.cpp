@@ -102,7 +102,7 @@ uint8_t VideoPortIn(uint16_t port) {
       uint8_t value = Dac[DacReadEntry * 3 + DacReadPhase];
       if (++DacReadPhase == 3) {
         DacReadPhase = 0;
-        ++DacReadEntry;
+        DacReadEntry = static_cast<uint8_t>(DacReadEntry + 1);   // wraps from 255 to 0
       }
       return value;
     }
@@ -128,7 +128,7 @@ void VideoPortOut(uint16_t port, uint8_t value) {
       if (DacPhase == 3) {
         std::memcpy(&Dac[DacWriteEntry * 3], DacPending, 3);
         DacPhase = 0;
-        ++DacWriteEntry;   // wraps from 255 to 0 as the DAC's does
+        DacWriteEntry = static_cast<uint8_t>(DacWriteEntry + 1);   // wraps from 255 to 0 as the DAC's does
       }
       break;
     default:

@@ -9,6 +9,17 @@
 #include <string>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define XMAS_LEAK_CHECKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define XMAS_LEAK_CHECKS 1
+#endif
+#endif
+#ifdef XMAS_LEAK_CHECKS
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "platform/Pc.h"
 #include "platform/Player.h"
 #include "platform/host/Host.h"
@@ -156,6 +167,15 @@ class WindowPictureTest : public WindowBackEndTest, public ::testing::WithParamI
       setenv("SDL_VIDEODRIVER", "offscreen", 1);
       setenv("SDL_RENDER_DRIVER", "opengles2", 1);
     }
+#ifdef XMAS_LEAK_CHECKS
+    // The software rasteriser keeps some of what it allocates and is unloaded before the
+    // leak check, so no suppression can name it: what this thread allocates while the
+    // renderer runs is not looked at.
+    if (GetParam()) {
+      __lsan_disable();
+      LeakChecksOff = true;
+    }
+#endif
     // The offscreen driver's surface keeps the window's first size: start larger
     // than the size the test then sets.
     HostOptions large;
@@ -170,6 +190,13 @@ class WindowPictureTest : public WindowBackEndTest, public ::testing::WithParamI
     SDL_SetWindowSize(WindowHandle(), 800, 400);
     WindowHost.Machine->PumpEvents();
   }
+  void TearDown() override {
+    WindowBackEndTest::TearDown();
+#ifdef XMAS_LEAK_CHECKS
+    if (LeakChecksOff) __lsan_enable();
+#endif
+  }
+  bool LeakChecksOff = false;
 };
 
 INSTANTIATE_TEST_SUITE_P(Paths, WindowPictureTest, ::testing::Bool(),
