@@ -53,7 +53,7 @@ struct AnimationLayout {
 
 // clang-format off
 constexpr std::array<AnimationLayout, VillageAnimationCount> VillageLayout = [] {
-  using enum VillageAnimation;
+  using enum village::Animation;   // clang 14 takes no alias here
   return std::array<AnimationLayout, VillageAnimationCount>{{
       //                               x    y  dly frm  shx  shy   w   h mode once idle
       {FrontTree,     "FrontTree",     272,  99,  4,  8,   0,  44, 32, 28, 0, 0, false},
@@ -84,14 +84,14 @@ constexpr const AnimationLayout& LayoutOf(VillageAnimation which) {
 // The animations the frame draws after the scrollers, in this order (the passing figure
 // and the tree come before the scrollers, the four events after these).
 constexpr std::array<VillageAnimation, 10> VillageDrawOrder = [] {
-  using enum VillageAnimation;
+  using enum village::Animation;   // clang 14 takes no alias here
   return std::array{Snowman, Robin,    PresentCloses, PresentOpens, WindowChild,
                     Cat,     Shutters, Hare,          CellarLampOn, CellarLampOff};
 }();
 
 // The small events, by the number the random events draw for them.
 constexpr std::array<VillageAnimation, 4> VillageEvents = [] {
-  using enum VillageAnimation;
+  using enum village::Animation;   // clang 14 takes no alias here
   return std::array{WindowEyes, WindowShadow, DoorLamp, ShutterHearts};
 }();
 
