@@ -61,13 +61,29 @@ void ReadAt(std::string_view linkFile, int32_t position, uint8_t* destination, u
   FailLoad("Datafile " + wanted + " not found in linkfile ", linkFile);
 }
 
-// The last entry of that name wins.
+// The last entry of that name wins. Each name is read where LinkEntryName reads it, with
+// the same 16-bit steps, and bytes that cannot be read count as zeros as there; but the
+// size, the count and the names all come through one handle, so that a directory of
+// 65,535 entries is not 65,535 opens.
 int32_t FindEntry(std::string_view linkFile, std::string_view name) {
   std::string wanted = UpperString(name);
   int32_t found = NotFound;
-  uint16_t count = LinkEntryCount(linkFile);
-  for (uint32_t entry = 1; entry <= count; ++entry)
-    if (LinkEntryName(linkFile, static_cast<uint16_t>(entry)) == wanted) found = static_cast<int32_t>(entry);
+  const int32_t size = FileSize(linkFile);
+  uint16_t handle = NoHandle;
+  OpenFile(handle, linkFile);
+  uint8_t countBytes[2] = {0, 0};
+  SeekFile(handle, Wrap(static_cast<int64_t>(size) - 2));
+  ReadFile(handle, countBytes, 2);
+  const auto count = static_cast<uint16_t>(countBytes[0] | countBytes[1] << 8);
+  const int32_t directory = DirectoryStart(size, count);
+  for (uint32_t entry = 1; entry <= count; ++entry) {
+    auto step = static_cast<uint16_t>(EntryBytes * static_cast<uint16_t>(entry - 1));
+    uint8_t field[NameBytes] = {};
+    SeekFile(handle, Wrap(static_cast<int64_t>(directory) + step));
+    ReadFile(handle, field, NameBytes);
+    if (FieldName(field) == wanted) found = static_cast<int32_t>(entry);
+  }
+  CloseFile(handle);
   if (found == NotFound) NotInLinkFile(wanted, linkFile);
   return found;
 }

@@ -5,14 +5,19 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/BackEnd.h"
+#include "platform/Machine.h"
 
 namespace {
 
@@ -20,15 +25,45 @@ namespace {
 constexpr uint16_t FirstFileHandle = 5;
 constexpr uint16_t HandleCount = 20;
 
+// Each handle reads through a buffer of its own, as large as the largest read: a link
+// file's directory is walked in reads of a few bytes with seeks between them, and those
+// then cost the host nothing. The file pointer is the handle's own; the host's is never
+// used.
+constexpr size_t ReadBufferBytes = 65536;
+
 struct OpenHandle {
   int Descriptor = -1;
   uint8_t Access = 0;   // 0 read, 1 write, 2 read/write
+  uint32_t Position = 0;
+  uint64_t BufferStart = 0;    // the file position of Buffer[0]
+  size_t BufferLength = 0;     // how much of Buffer holds the file from there
+  std::vector<uint8_t> Buffer;
 };
 
 OpenHandle Handles[HandleCount];
 std::string DataDirectory;
+DosHostCalls Calls;
 
 uint16_t DosCode(int error) { return DosErrorFromHost(error); }
+
+// A load that takes long (a link file's directory of 65,535 entries, a folder of many
+// thousand files) still lets the host act on a signal or the window's close button:
+// while the program works through files, the back end's events are pumped every so many
+// calls, and at least this often however slow each call is.
+constexpr uint32_t CallsBetweenPolls = 256;
+constexpr int64_t PollNanos = 10000000;
+uint32_t CallsSincePoll = 0;
+int64_t LastPoll = -PollNanos;
+
+void PollHost() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  const int64_t nanos = static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+  if ((++CallsSincePoll < CallsBetweenPolls && nanos - LastPoll < PollNanos) || Halting()) return;
+  CallsSincePoll = 0;
+  LastPoll = nanos;
+  InstalledBackEnd().PumpEvents();
+}
 
 }  // namespace
 
@@ -69,11 +104,69 @@ bool Exists(const std::string& path) {
 
 char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-  return true;
+std::string Folded(std::string name) {
+  for (char& c : name) c = FoldCase(c);
+  return name;
+}
+
+// A folder's entries by their names with a to z folded, each the first of its kind in
+// byte order. A listing is taken again unless the folder's times show that nothing was
+// added, removed or renamed since; and a listing taken while the folder's modification
+// time was still recent is used only once, since a change within the same tick of the
+// file system's clock (2 s on FAT) would leave that time as it was.
+constexpr int64_t SettledNanos = 2000000000;
+constexpr size_t ListingsKept = 4;
+constexpr size_t ListingPollEntries = 1024;
+
+struct Listing {
+  std::string Directory;
+  dev_t Device = 0;
+  ino_t Inode = 0;
+  timespec Modified{};
+  timespec Changed{};
+  bool Settled = false;
+  std::unordered_map<std::string, std::string> ByFoldedName;
+};
+std::vector<Listing> Listings;   // the most recently listed last
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+int64_t Nanos(const timespec& time) { return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec; }
+
+const Listing* ListingOf(const std::string& directory) {
+  struct stat info;
+  if (stat(directory.c_str(), &info) != 0) return nullptr;
+  auto kept = std::find_if(Listings.begin(), Listings.end(),
+                           [&](const Listing& listing) { return listing.Directory == directory; });
+  if (kept != Listings.end()) {
+    if (kept->Settled && kept->Device == info.st_dev && kept->Inode == info.st_ino &&
+        SameTime(kept->Modified, info.st_mtim) && SameTime(kept->Changed, info.st_ctim))
+      return &*kept;
+    Listings.erase(kept);
+  }
+  std::unique_ptr<DIR, int (*)(DIR*)> folder(opendir(directory.c_str()), closedir);
+  ++Calls.Listings;
+  if (folder == nullptr) return nullptr;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  Listing listing;
+  listing.Directory = directory;
+  listing.Device = info.st_dev;
+  listing.Inode = info.st_ino;
+  listing.Modified = info.st_mtim;
+  listing.Changed = info.st_ctim;
+  listing.Settled = Nanos(now) - Nanos(info.st_mtim) > SettledNanos;
+  size_t seen = 0;
+  while (dirent* entry = readdir(folder.get())) {
+    if (++seen % ListingPollEntries == 0) PollHost();
+    std::string candidate = entry->d_name;
+    if (candidate == "." || candidate == "..") continue;
+    auto [place, added] = listing.ByFoldedName.try_emplace(Folded(candidate), candidate);
+    if (!added && candidate < place->second) place->second = candidate;
+  }
+  if (Listings.size() == ListingsKept) Listings.erase(Listings.begin());
+  Listings.push_back(std::move(listing));
+  return &Listings.back();
 }
 
 // The entry of directory that matches the DOS name: the exact one when it exists, else
@@ -81,17 +174,10 @@ bool SameIgnoringCase(const std::string& a, const std::string& b) {
 std::string MatchEntry(const std::string& directory, const std::string& name) {
   std::string exact = directory + "/" + name;
   if (Exists(exact)) return name;
-  DIR* listing = opendir(directory.c_str());
+  const Listing* listing = ListingOf(directory);
   if (listing == nullptr) return {};
-  std::vector<std::string> matches;
-  while (dirent* entry = readdir(listing)) {
-    std::string candidate = entry->d_name;
-    if (candidate != "." && candidate != ".." && SameIgnoringCase(candidate, name))
-      matches.push_back(candidate);
-  }
-  closedir(listing);
-  if (matches.empty()) return {};
-  return *std::min_element(matches.begin(), matches.end());
+  auto found = listing->ByFoldedName.find(Folded(name));
+  return found == listing->ByFoldedName.end() ? std::string() : found->second;
 }
 
 // Resolves a DOS name to a host path. A relative name stays inside the data directory:
@@ -161,15 +247,6 @@ uint16_t Resolve(std::string_view dosName, std::string& path) {
   return 0;
 }
 
-// A load may walk a file for long (a link file's directory has up to 65,535 entries,
-// each looked up afresh): every so many calls the host fetches its events, so that a
-// signal or the window's close button still ends the run at once.
-void LetTheHostIn() {
-  constexpr uint32_t CallsBetweenEvents = 256;
-  static uint32_t calls = 0;
-  if (++calls % CallsBetweenEvents == 0) InstalledBackEnd().PumpEvents();
-}
-
 OpenHandle* Lookup(uint16_t handle) {
   if (handle < FirstFileHandle || handle >= HandleCount) return nullptr;
   OpenHandle& slot = Handles[handle];
@@ -189,7 +266,7 @@ std::string DosHostPath(std::string_view dosName) {
 }
 
 uint16_t DosOpen(const char* name, uint8_t access, uint16_t& handle) {
-  LetTheHostIn();
+  PollHost();
   uint8_t mode = access & 0x07;
   if (mode > 2) return DosAccessCodeInvalid;
   if (name == nullptr || name[0] == '\0') return DosFileNotFound;
@@ -202,6 +279,7 @@ uint16_t DosOpen(const char* name, uint8_t access, uint16_t& handle) {
 
   int flags = (mode == 0 ? O_RDONLY : mode == 1 ? O_WRONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   int descriptor = open(path.c_str(), flags);
+  ++Calls.Opens;
   if (descriptor < 0) {
     int error = errno;
     if (error == ENOENT) {
@@ -220,32 +298,51 @@ uint16_t DosOpen(const char* name, uint8_t access, uint16_t& handle) {
     return DosAccessDenied;
   }
   fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
-  Handles[free].Descriptor = descriptor;
-  Handles[free].Access = mode;
+  OpenHandle& slot = Handles[free];
+  slot.Descriptor = descriptor;
+  slot.Access = mode;
+  slot.Position = 0;
+  slot.BufferStart = 0;
+  slot.BufferLength = 0;
   handle = free;
   return 0;
 }
 
 uint16_t DosRead(uint16_t handle, void* destination, uint16_t count, uint16_t& bytesRead) {
   bytesRead = 0;
-  LetTheHostIn();
+  PollHost();
   OpenHandle* slot = Lookup(handle);
   if (slot == nullptr) return DosHandleInvalid;
   if (slot->Access == 1) return DosAccessDenied;
   auto* bytes = static_cast<uint8_t*>(destination);
   size_t done = 0;
+  uint16_t code = 0;
   while (done < count) {
-    ssize_t got = read(slot->Descriptor, bytes + done, count - done);
+    const uint64_t at = uint64_t{slot->Position} + done;
+    if (at >= slot->BufferStart && at - slot->BufferStart < slot->BufferLength) {
+      const size_t offset = static_cast<size_t>(at - slot->BufferStart);
+      const size_t part = std::min(slot->BufferLength - offset, count - done);
+      std::memcpy(bytes + done, slot->Buffer.data() + offset, part);
+      done += part;
+      continue;
+    }
+    slot->Buffer.resize(ReadBufferBytes);
+    ++Calls.Reads;
+    ssize_t got = pread(slot->Descriptor, slot->Buffer.data(), ReadBufferBytes, static_cast<off_t>(at));
     if (got < 0) {
       if (errno == EINTR) continue;
-      bytesRead = static_cast<uint16_t>(done);
-      return DosCode(errno);
+      code = DosCode(errno);
+      break;
     }
+    // At the end of the file the buffer keeps what it held.
     if (got == 0) break;
-    done += static_cast<size_t>(got);
+    slot->BufferStart = at;
+    slot->BufferLength = static_cast<size_t>(got);
   }
+  // The DOS file pointer is 32 bits and wraps.
+  slot->Position = static_cast<uint32_t>(slot->Position + done);
   bytesRead = static_cast<uint16_t>(done);
-  return 0;
+  return code;
 }
 
 uint16_t DosClose(uint16_t handle) {
@@ -255,32 +352,30 @@ uint16_t DosClose(uint16_t handle) {
   int error = errno;
   slot->Descriptor = -1;
   slot->Access = 0;
+  slot->BufferLength = 0;
   // The handle is gone either way; only a device fault is worth reporting.
   return (result != 0 && error != EINTR) ? DosCode(error) : 0;
 }
 
 uint16_t DosSeek(uint16_t handle, uint8_t method, uint16_t high, uint16_t low, uint32_t& position) {
-  LetTheHostIn();
+  PollHost();
   OpenHandle* slot = Lookup(handle);
   if (slot == nullptr) return DosHandleInvalid;
   if (method > 2) return DosFunctionInvalid;
   const uint32_t distance = (static_cast<uint32_t>(high) << 16) | low;
-  off_t from = 0;
-  if (method == 1) from = lseek(slot->Descriptor, 0, SEEK_CUR);
+  uint64_t from = 0;
+  if (method == 1) from = slot->Position;
   if (method == 2) {
     struct stat info;
     if (fstat(slot->Descriptor, &info) != 0) return DosCode(errno);
     // No DOS file is this long; its end has no 32-bit position.
     if (static_cast<uint64_t>(info.st_size) > UINT32_MAX) return DosFunctionInvalid;
-    from = info.st_size;
+    from = static_cast<uint64_t>(info.st_size);
   }
-  if (from < 0) return DosCode(errno);
   // The file pointer is a 32-bit register: a move wraps around it. A move before the
   // start thus lands far past the end, where a read finds nothing, as on DOS.
-  const uint32_t target = static_cast<uint32_t>(static_cast<uint64_t>(from) + distance);
-  off_t reached = lseek(slot->Descriptor, static_cast<off_t>(target), SEEK_SET);
-  if (reached < 0) return DosCode(errno);
-  position = static_cast<uint32_t>(reached);
+  slot->Position = static_cast<uint32_t>(from + distance);
+  position = slot->Position;
   return 0;
 }
 
@@ -288,3 +383,5 @@ void DosCloseAll() {
   for (uint16_t handle = FirstFileHandle; handle < HandleCount; ++handle)
     if (Handles[handle].Descriptor >= 0) DosClose(handle);
 }
+
+DosHostCalls DosHostCallCount() { return Calls; }

@@ -33,3 +33,12 @@ uint16_t DosSeek(uint16_t handle, uint8_t method, uint16_t high, uint16_t low, u
 void DosCloseAll();
 // The DOS code a host errno value stands for (31, general failure, when none fits).
 uint16_t DosErrorFromHost(int error);
+
+// What the file layer has asked of the host's file services so far: files opened, reads
+// made, folders listed (tests and measurements).
+struct DosHostCalls {
+  uint64_t Opens = 0;
+  uint64_t Reads = 0;
+  uint64_t Listings = 0;
+};
+DosHostCalls DosHostCallCount();

@@ -1,7 +1,12 @@
 // The file layer: DOS handles over host files, error codes and their texts.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
 
 #include <cerrno>
 #include <cstdio>
@@ -11,6 +16,7 @@
 #include <vector>
 
 #include "linkfile/FileAccess.h"
+#include "platform/BackEnd.h"
 #include "platform/DosFiles.h"
 #include "support/Files.h"
 #include "support/ForkRun.h"
@@ -239,6 +245,114 @@ TEST_F(FileAccess, SeeksMoveAndReportNothing) {
   EXPECT_EQ(end, 99u);
   EXPECT_EQ(DosSeek(handle, 3, 0, 0, end), 1);
   EXPECT_EQ(CloseFile(handle), 0);
+}
+
+// Reads go through a buffer of the handle's own: whatever the mix of reads and seeks,
+// and across the buffer's edges, each read gives the file's bytes at the position, and
+// what lies past the end leaves the destination as it was.
+TEST_F(FileAccess, ReadsGiveTheFileAtTheirPositionAcrossTheBuffer) {
+  const std::vector<uint8_t> file = Counting(200000);
+  WriteFileBytes(Path("big.bin"), file);
+  struct Step {
+    int32_t Seek;   // -1: read on from where the last read ended
+    uint16_t Count;
+  };
+  const Step steps[] = {
+      {0, 10},      {-1, 20},         {65530, 20},   {-1, 65535}, {65536 * 2 - 3, 65535},
+      {100, 1},     {99, 2},          {199990, 100}, {-1, 7},     {300000, 5},
+      {0, 65535},   {-1, 65535},      {-1, 65535},   {-1, 65535}, {131000, 3},
+      {131072, 1},  {131071, 2},
+  };
+  uint16_t handle = NoHandle;
+  uint16_t other = NoHandle;
+  ASSERT_EQ(OpenFile(handle, "BIG.BIN"), 0);
+  ASSERT_EQ(OpenFile(other, "BIG.BIN"), 0);   // a second handle keeps its own place
+  uint8_t first = 0;
+  ReadFile(other, &first, 1);
+  uint64_t at = 0;
+  for (const Step& step : steps) {
+    if (step.Seek >= 0) {
+      SeekFile(handle, step.Seek);
+      at = static_cast<uint64_t>(step.Seek);
+    }
+    std::vector<uint8_t> got(step.Count, 0xEE);
+    EXPECT_EQ(ReadFile(handle, got.data(), step.Count), 0);
+    std::vector<uint8_t> expected(step.Count, 0xEE);
+    for (size_t i = 0; i < step.Count && at + i < file.size(); ++i) expected[i] = file[at + i];
+    EXPECT_EQ(got, expected) << "at " << at << ", " << step.Count << " bytes";
+    at = std::min<uint64_t>(at + step.Count, std::max<uint64_t>(at, file.size()));
+    EXPECT_EQ(PositionOf(handle), static_cast<uint32_t>(at));
+  }
+  uint8_t second = 0;
+  ReadFile(other, &second, 1);
+  EXPECT_EQ(first, file[0]);
+  EXPECT_EQ(second, file[1]);
+  EXPECT_EQ(CloseFile(handle), 0);
+  EXPECT_EQ(CloseFile(other), 0);
+}
+
+// A folder's listing serves the case-insensitive lookups for as long as the folder's
+// times say that no entry came or went; one that just changed is listed every time, so
+// a file made a moment ago is found all the same.
+TEST_F(FileAccess, AFolderIsListedAgainOnlyWhenItHasChanged) {
+  for (int i = 0; i < 300; ++i) WriteFileBytes(Path("file" + std::to_string(i) + ".bin"), TextBytes("x"));
+  WriteFileBytes(Path("intro.dat"), TextBytes("lower"));
+  auto openAndClose = [](const char* name) {
+    uint16_t handle = NoHandle;
+    const int16_t code = OpenFile(handle, name);
+    if (code == 0) CloseFile(handle);
+    return code;
+  };
+  // Just made: every inexact name lists the folder.
+  uint64_t before = DosHostCallCount().Listings;
+  EXPECT_EQ(openAndClose("INTRO.DAT"), 0);
+  EXPECT_EQ(openAndClose("INTRO.DAT"), 0);
+  EXPECT_EQ(DosHostCallCount().Listings - before, 2u);
+  WriteFileBytes(Path("Logo.Pcx"), TextBytes("new"));
+  EXPECT_EQ(openAndClose("LOGO.PCX"), 0) << "made right after a listing";
+
+  // Settled an hour ago: listed once, then the listing serves, exact names need none.
+  const timespec anHourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, Dir.c_str(), anHourAgo, 0), 0);
+  before = DosHostCallCount().Listings;
+  EXPECT_EQ(openAndClose("INTRO.DAT"), 0);
+  EXPECT_EQ(openAndClose("FILE7.BIN"), 0);
+  EXPECT_EQ(openAndClose("Logo.Pcx"), 0);
+  EXPECT_EQ(openAndClose("NOSUCH.TXT"), 2);
+  EXPECT_EQ(DosHostCallCount().Listings - before, 1u);
+
+  // A new entry changes the folder's times: the next lookup lists it again and finds it.
+  WriteFileBytes(Path("scroll1.txt"), TextBytes("s"));
+  EXPECT_EQ(openAndClose("SCROLL1.TXT"), 0);
+  EXPECT_EQ(DosHostCallCount().Listings - before, 2u);
+  std::filesystem::remove(Path("intro.dat"));
+  EXPECT_EQ(openAndClose("INTRO.DAT"), 2);
+}
+
+// However long each call of file work takes, the back end's events are pumped every few
+// milliseconds of it (and every 256 calls when the calls are quick), so that a signal or
+// the close button is not kept waiting by a load.
+int Pumps = 0;
+
+TEST_F(FileAccess, SlowFileWorkPumpsTheBackEndsEvents) {
+  WriteFileBytes(Path("one.bin"), Counting(100));
+  uint16_t handle = NoHandle;
+  ASSERT_EQ(OpenFile(handle, "ONE.BIN"), 0);
+  BackEnd counting = NullBackEnd;
+  counting.PumpEvents = [] { ++Pumps; };
+  const BackEnd& previous = InstalledBackEnd();
+  InstallBackEnd(counting);
+  Pumps = 0;
+  // 20 reads, 5 ms apart: far fewer calls than 256, and 100 ms of work.
+  for (int read = 0; read < 20; ++read) {
+    uint8_t byte = 0;
+    SeekFile(handle, 0);
+    ReadFile(handle, &byte, 1);
+    usleep(5000);
+  }
+  InstallBackEnd(previous);
+  EXPECT_EQ(CloseFile(handle), 0);
+  EXPECT_GE(Pumps, 4);
 }
 
 TEST_F(FileAccess, BadHandlesAreInvalid) {

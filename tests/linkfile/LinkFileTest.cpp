@@ -232,6 +232,37 @@ TEST_F(LinkFile, TheDirectoryArithmeticIs16Bit) {
   EXPECT_EQ(LinkEntryName(link, 3278), "\xCD\x0C");
 }
 
+// A count of 65,535 where a directory of three ends (as 0xFF bytes over its count would
+// make it): the 16-bit steps come round to the three entries last, so each is found as
+// the one that lies there, and the lookups take a handful of opens and reads, not one
+// of each for every entry.
+TEST_F(LinkFile, ACountOf65535IsLookedUpThroughOneHandle) {
+  std::vector<uint8_t> bytes = LinkFileBytes(Filled(70000, 5), {{"A.TXT", Filled(10, 1)},
+                                                                 {"B.TXT", Filled(20, 2)},
+                                                                 {"C.TXT", Filled(30, 3)}});
+  bytes[bytes.size() - 2] = 0xFF;
+  bytes[bytes.size() - 1] = 0xFF;
+  const std::string link = Write("BRIMWEL.DAT", bytes);
+  ASSERT_EQ(LinkEntryCount(link), 65535);
+  struct Case {
+    const char* Name;
+    uint16_t Entry;   // the last entry of that name under the 16-bit steps
+    int32_t Size;
+  };
+  for (const Case& c : {Case{"A.TXT", 65533, 10}, Case{"B.TXT", 65534, 20}, Case{"C.TXT", 65535, 30}}) {
+    EXPECT_EQ(LinkEntryName(link, c.Entry), c.Name);
+    const DosHostCalls before = DosHostCallCount();
+    EXPECT_EQ(DatafileSize(link, c.Name), c.Size) << c.Name;
+    const DosHostCalls after = DosHostCallCount();
+    EXPECT_LE(after.Opens - before.Opens, 8u) << c.Name;
+    EXPECT_LE(after.Reads - before.Reads, 100u) << c.Name;
+    EXPECT_EQ(DatafileOffset(link, c.Name), LinkEntryOffset(link, c.Entry)) << c.Name;
+  }
+  ChildResult result = RunInChild([&] { DatafileSize(link, "thefont.zgf"); });
+  EXPECT_EQ(result.ExitCode, 1);
+  EXPECT_EQ(result.Output, "Datafile THEFONT.ZGF not found in linkfile " + link + "\r\n");
+}
+
 TEST_F(LinkFile, NameFieldsEndAtTheirFirstZero) {
   const std::vector<uint8_t> body = Filled(64, 1);
   const int32_t length = 64 + 3 * 20 + 2;
