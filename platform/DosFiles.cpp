@@ -37,6 +37,7 @@ struct OpenHandle {
   uint32_t Position = 0;
   uint64_t BufferStart = 0;    // the file position of Buffer[0]
   size_t BufferLength = 0;     // how much of Buffer holds the file from there
+  uint64_t End = UINT64_MAX;   // where a read found nothing more, once one has
   std::vector<uint8_t> Buffer;
 };
 
@@ -304,6 +305,7 @@ uint16_t DosOpen(const char* name, uint8_t access, uint16_t& handle) {
   slot.Position = 0;
   slot.BufferStart = 0;
   slot.BufferLength = 0;
+  slot.End = UINT64_MAX;
   handle = free;
   return 0;
 }
@@ -326,6 +328,8 @@ uint16_t DosRead(uint16_t handle, void* destination, uint16_t count, uint16_t& b
       done += part;
       continue;
     }
+    // A directory whose count is larger than its file asks for many reads past the end.
+    if (at >= slot->End) break;
     slot->Buffer.resize(ReadBufferBytes);
     ++Calls.Reads;
     ssize_t got = pread(slot->Descriptor, slot->Buffer.data(), ReadBufferBytes, static_cast<off_t>(at));
@@ -335,7 +339,10 @@ uint16_t DosRead(uint16_t handle, void* destination, uint16_t count, uint16_t& b
       break;
     }
     // At the end of the file the buffer keeps what it held.
-    if (got == 0) break;
+    if (got == 0) {
+      slot->End = std::min(slot->End, at);
+      break;
+    }
     slot->BufferStart = at;
     slot->BufferLength = static_cast<size_t>(got);
   }

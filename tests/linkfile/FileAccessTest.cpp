@@ -291,6 +291,28 @@ TEST_F(FileAccess, ReadsGiveTheFileAtTheirPositionAcrossTheBuffer) {
   EXPECT_EQ(CloseFile(other), 0);
 }
 
+// A link file whose count is far larger than the file reads its names from before the
+// start, which the 32-bit pointer puts past the end: once a read has found the end there,
+// the others ask the host nothing, and a read inside the file still gets its bytes.
+TEST_F(FileAccess, ReadsPastTheEndAskTheHostOnce) {
+  WriteFileBytes(Path("small.bin"), Counting(100));
+  uint16_t handle = NoHandle;
+  ASSERT_EQ(OpenFile(handle, "SMALL.BIN"), 0);
+  const DosHostCalls before = DosHostCallCount();
+  for (int32_t position = -65516; position < 0; position += 20) {
+    uint8_t field[12] = {};
+    SeekFile(handle, position);
+    EXPECT_EQ(ReadFile(handle, field, 12), 0);
+    ASSERT_EQ(field[0], 0) << position;
+  }
+  EXPECT_LE(DosHostCallCount().Reads - before.Reads, 1u);
+  uint8_t byte = 0;
+  SeekFile(handle, 99);
+  ReadFile(handle, &byte, 1);
+  EXPECT_EQ(byte, Counting(100)[99]);
+  EXPECT_EQ(CloseFile(handle), 0);
+}
+
 // A folder's listing serves the case-insensitive lookups for as long as the folder's
 // times say that no entry came or went; one that just changed is listed every time, so
 // a file made a moment ago is found all the same.
