@@ -1,0 +1,37 @@
+// The link file lookups on any file: every lookup by name, through the entry operations
+// and through OpenDatafile's own walk, and the entry operations for the first entries
+// and the last.
+#include <cstdint>
+#include <string>
+
+#include "FuzzSupport.h"
+#include "linkfile/FileAccess.h"
+#include "linkfile/LinkFile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzSetUp();
+  FuzzFresh();
+  const std::string link = FuzzWrite("BRIMWEL.DAT", data, size);
+  const uint16_t count = LinkEntryCount(link);
+  for (uint32_t entry = 1; entry <= count && entry <= 8; ++entry) {
+    const auto number = static_cast<uint16_t>(entry);
+    LinkEntryName(link, number);
+    LinkEntryOffset(link, number);
+    LinkEntrySize(link, number);
+  }
+  LinkEntryName(link, count);
+  LinkEntryName(link, 0);
+  const std::string first = count > 0 ? LinkEntryName(link, 1) : std::string();
+  for (const std::string& name : {first, std::string("TALVIKS.PCX"), std::string("scroll1.txt"), std::string()}) {
+    FuzzRun([&] { DatafileSize(link, name); });
+    FuzzRun([&] { DatafileOffset(link, name); });
+    FuzzRun([&] {
+      uint16_t handle = NoHandle;
+      OpenDatafile(handle, link, name);
+      uint8_t bytes[64];
+      ReadFile(handle, bytes, sizeof bytes);
+      CloseFile(handle);
+    });
+  }
+  return 0;
+}
