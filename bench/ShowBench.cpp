@@ -1,15 +1,24 @@
 // What one frame of the main scene costs (its drawing work, without the retrace wait),
-// and what loading a full-screen picture costs. A frame has 1/70 s, about 14.3 ms.
+// and what loading a full-screen picture costs. A frame has 1/70 s, about 14.3 ms. And
+// what the file layer's worst cases cost: a lookup in a directory whose count says
+// 65,535, and a name of the wrong case among 50,000 files.
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "demo/Events.h"
 #include "demo/Scenes.h"
+#include "linkfile/FileAccess.h"
 #include "linkfile/LinkFile.h"
 #include "platform/DosFiles.h"
 #include "platform/Pc.h"
@@ -61,11 +70,10 @@ void MakeData() {
   LinkFileName.clear();
 }
 
-void RemoveData() {
-  for (const char* name : {"HOMVERD.PCX", "ANIM1.PCX", "THEFONT.ZGF", "SCROLL1.TXT", "SCROLL2.TXT"}) {
-    std::remove((DataDirectory + "/" + name).c_str());
-  }
-  std::remove(DataDirectory.c_str());
+void RemoveData() { std::filesystem::remove_all(DataDirectory); }
+
+void Little32(std::vector<uint8_t>& bytes, uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(value >> shift));
 }
 
 void MainSceneFrame(benchmark::State& state) {
@@ -104,6 +112,55 @@ void LoadFullScreenPicture(benchmark::State& state) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(LoadFullScreenPicture)->Unit(benchmark::kMicrosecond);
+
+// Three datafiles behind 70,000 bytes of module, and 0xFF bytes over the count.
+void LookUpInADirectoryOf65535(benchmark::State& state) {
+  std::vector<uint8_t> bytes(70000, 0x55);
+  const char* names[] = {"A.TXT", "B.TXT", "C.TXT"};
+  for (int i = 0; i < 3; ++i) bytes.insert(bytes.end(), 10, static_cast<uint8_t>(i));
+  const size_t length = bytes.size() + 3 * 20 + 2;
+  for (int i = 0; i < 3; ++i) {
+    std::string name = names[i];
+    name.resize(12, '\0');
+    bytes.insert(bytes.end(), name.begin(), name.end());
+    Little32(bytes, static_cast<uint32_t>(length - (70000 + 10 * i)));
+    Little32(bytes, 10);
+  }
+  bytes.push_back(0xFF);
+  bytes.push_back(0xFF);
+  WriteFile("COUNT.DAT", bytes);
+  for (auto _ : state) benchmark::DoNotOptimize(DatafileSize("COUNT.DAT", "A.TXT"));
+}
+BENCHMARK(LookUpInADirectoryOf65535)->Unit(benchmark::kMillisecond);
+
+// A name of the wrong case among 50,000 files: in a folder that has not changed for an
+// hour (listed once), and in one that has just changed (listed at every open).
+void OpenAWrongCaseNameAmong50000Files(benchmark::State& state) {
+  const std::string folder = DataDirectory + "/many";
+  if (!std::filesystem::exists(folder)) {
+    std::filesystem::create_directory(folder);
+    for (int i = 0; i < 50000; ++i) {
+      const std::string path = folder + "/f" + std::to_string(i) + ".bin";
+      close(open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    }
+  }
+  const std::string marker = folder + "/intro.dat";
+  std::remove(marker.c_str());
+  close(open(marker.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+  if (state.range(0) == 1) {
+    const timespec anHourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    utimensat(AT_FDCWD, folder.c_str(), anHourAgo, 0);
+  }
+  DosSetDataDirectory(folder);
+  for (auto _ : state) {
+    uint16_t handle = NoHandle;
+    if (OpenFile(handle, "INTRO.DAT") != 0) state.SkipWithError("INTRO.DAT not found");
+    CloseFile(handle);
+  }
+  DosSetDataDirectory(DataDirectory);
+  state.SetLabel(state.range(0) == 1 ? "unchanged for an hour" : "just changed");
+}
+BENCHMARK(OpenAWrongCaseNameAmong50000Files)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
