@@ -171,8 +171,8 @@ uint16_t OpenForLoad(const Datafile& file, std::string_view failurePrefix) {
 
 uint32_t DatafileStart(const Datafile& file) {
   if (file.LinkFile.empty()) return 0;
-  return static_cast<uint32_t>(FileSize(file.LinkFile)) -
-         static_cast<uint32_t>(DatafileOffset(file.LinkFile, file.Name));
+  const int64_t size = FileSize(file.LinkFile);
+  return static_cast<uint32_t>(Wrap(size - DatafileOffset(file.LinkFile, file.Name)));
 }
 
 std::string UpperString(std::string_view text) {

@@ -83,7 +83,8 @@ void LoadPCX(Picture& picture, std::string_view name) {
   ReadFile(handle, header, HeaderBytes);
   ReadAll(handle, work, workBytes);
 
-  const uint32_t palettePosition = DatafileStart(file) + (total - PaletteTail);
+  // 32-bit arithmetic: a start that lies before the file wraps, as the registers did.
+  const auto palettePosition = static_cast<uint32_t>(uint64_t{DatafileStart(file)} + (total - PaletteTail));
   SeekFile(handle, static_cast<int32_t>(palettePosition));
   ReadFile(handle, picture, PaletteBytes);
   for (int i = 0; i < PaletteBytes; ++i) picture[i] = static_cast<uint8_t>(picture[i] >> 2);
