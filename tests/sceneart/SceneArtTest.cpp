@@ -606,7 +606,7 @@ TEST(SceneArtOpaque, TheCatStandsOutFromTheDoor) {
   const AnimationLayout& cat = LayoutOf(VillageAnimation::Cat);
   std::vector<uint8_t> under = Under(cat);
   auto isDoor = [](uint8_t v) { return v == Col::Red[0] || v == Col::Red[1] || v == Col::Red[2]; };
-  int edge = 0, clear = 0;
+  int edge = 0;
   for (int f = 0; f < cat.Frames; ++f) {
     std::vector<uint8_t> frame = Frame(cat, f);
     for (int r = 1; r + 1 < cat.Height; ++r)
@@ -620,7 +620,6 @@ TEST(SceneArtOpaque, TheCatStandsOutFromTheDoor) {
         if (!touches) continue;
         ++edge;
         double step = std::abs(Brightness(palette, frame[i]) - Brightness(palette, Col::Red[1]));
-        clear += step >= 8 ? 1 : 0;
         EXPECT_GE(step, 8) << "frame " << f << " at " << c << "," << r;
       }
   }
