@@ -331,14 +331,14 @@ void StopPlayer() {
 
 bool PlayerPlaying() { return Slot.load(std::memory_order_acquire) != nullptr; }
 
-void PlayerRender(int16_t* stereo, size_t frames) {
+void PlayerRender(int16_t* stereo, size_t frames, int sampleRate) {
   size_t done = 0;
   Song* song = Slot.load(std::memory_order_acquire);
   if (song != nullptr && song != Rendering &&
       Slot.compare_exchange_strong(song, Rendering, std::memory_order_acq_rel, std::memory_order_relaxed)) {
     ApplyVolumes(song);
     while (done < frames) {
-      size_t got = openmpt_module_read_interleaved_stereo(song->Module, PlayerSampleRate, frames - done,
+      size_t got = openmpt_module_read_interleaved_stereo(song->Module, sampleRate, frames - done,
                                                           stereo + 2 * done);
       if (got == 0) break;
       done += got;

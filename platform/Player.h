@@ -46,10 +46,11 @@ void SetMusicVolume(uint16_t volume1, uint16_t volume2, uint16_t volume3, uint16
 void StopPlayer();
 bool PlayerPlaying();
 
-// The audio side: fills frames stereo frames (interleaved left, right) at 48 kHz with
-// what is playing, silence when nothing is. Never waits on the show's thread. One
-// audio side only: two threads rendering at once could hand a stopped song back.
-void PlayerRender(int16_t* stereo, size_t frames);
+// The audio side: fills frames stereo frames (interleaved left, right) at sampleRate
+// (48 kHz unless the output runs at another) with what is playing, silence when
+// nothing is. Never waits on the show's thread. One audio side only: two threads
+// rendering at once could hand a stopped song back.
+void PlayerRender(int16_t* stereo, size_t frames, int sampleRate = PlayerSampleRate);
 
 // Bytes of the pool the playing module holds (0 when idle).
 size_t PlayerPoolBytesUsed();

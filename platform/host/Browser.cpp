@@ -1,0 +1,185 @@
+// The browser back end (WebAssembly): the headless virtual clock, held back to real
+// time and stepped from the page's animation frames; the screen into a canvas; the
+// sound pulled by the Web Audio callback; the keys from the page. The show's loop runs
+// on the page's only thread: where it would sleep, Asyncify unwinds it and the page
+// resumes it at the next animation frame. The page's side is web/page.js, which hands
+// its hooks in as Module.xmas.
+#include <emscripten.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "platform/BackEnd.h"
+#include "platform/Pc.h"
+#include "platform/Player.h"
+#include "platform/host/Host.h"
+#include "platform/host/WindowKeys.h"
+#include "platform/host/WindowView.h"
+
+namespace {
+
+constexpr uint64_t NanosPerMilli = 1000000;
+// Real time a single animation frame may add to the show's clock: a hidden tab, a
+// stall or a slow machine lose their gap instead of racing through it afterwards.
+constexpr double LongestStepMillis = 50;
+constexpr int MaxAudioFrames = 16384;
+
+uint64_t Clock = 0;        // the show's time, as headless: it jumps to what is slept to
+uint64_t RealTime = 0;     // how far real time lets the show's time go
+double LastStamp = -1;     // the last animation frame's time, in milliseconds
+bool Started = false;
+bool AudioOpen = false;
+int AudioRate = 0;
+uint32_t HoldFrame = UINT32_MAX;
+bool Held = false;
+
+FrameCopy Shown;
+bool Drawn = false;              // the canvas shows what Pixels hold
+bool Blank = false;              // the canvas is black for the text mode
+uint32_t Colours[256];
+uint32_t Pixels[VgaBytes];       // RGBA bytes as the canvas takes them
+int16_t Samples[2 * MaxAudioFrames];
+float Planar[2 * MaxAudioFrames];
+
+// Shows Pixels when they changed since the last frame, then waits for the next
+// animation frame and gives its time (milliseconds).
+EM_ASYNC_JS(double, PageNextFrame, (const void* pixels), {
+  return await Module.xmas.nextFrame(pixels);
+});
+EM_JS(void, PageDraw, (const void* pixels), { Module.xmas.draw(pixels); });
+EM_JS(int, PageOpenAudio, (), { return Module.xmas.openAudio(); });
+EM_JS(void, PageCloseAudio, (), { Module.xmas.closeAudio(); });
+EM_JS(double, PageNextKey, (), { return Module.xmas.nextKey(); });
+EM_JS(void, PageRetrace, (uint32_t count), { Module.xmas.retrace(count); });
+EM_JS(void, PageHeld, (uint32_t count), { Module.xmas.held(count); });
+
+void PageFrame() {
+  double stamp = PageNextFrame(Drawn ? nullptr : Pixels);
+  Drawn = true;
+  if (LastStamp >= 0 && stamp > LastStamp && !Held) {
+    double step = stamp - LastStamp;
+    if (step > LongestStepMillis) step = LongestStepMillis;
+    RealTime += static_cast<uint64_t>(step * NanosPerMilli);
+  }
+  LastStamp = stamp;
+}
+
+bool BrowserStart(const HostOptions& options) {
+  Clock = RealTime = 0;
+  LastStamp = -1;
+  FrameForget(Shown);
+  Drawn = true;
+  Blank = false;
+  Started = true;
+  ScriptedKeysStart(options.Keys);
+  AudioRate = options.NoSoundCard ? 0 : PageOpenAudio();
+  AudioOpen = AudioRate > 0;
+  return AudioOpen;
+}
+
+void BrowserStop() {
+  if (AudioOpen) PageCloseAudio();
+  AudioOpen = false;
+  if (Started && !Drawn) PageDraw(Pixels);   // the last picture stays
+  Drawn = true;
+  Started = false;
+}
+
+uint64_t BrowserNow() { return Clock; }
+
+void BrowserSleepUntil(uint64_t time) {
+  while (time > RealTime || Held) PageFrame();
+  if (time > Clock) Clock = time;
+}
+
+void BrowserPumpEvents() {
+  for (;;) {
+    double packed = PageNextKey();
+    if (packed < 0) return;
+    uint64_t bits = static_cast<uint64_t>(packed);
+    PcKeystroke keystroke;
+    if (TranslateKey(static_cast<SDL_Keycode>(bits >> 16), static_cast<uint16_t>(bits & 0xFFFF),
+                     keystroke)) {
+      BiosKeyboardPush(keystroke.Character, keystroke.ScanCode);
+    }
+  }
+}
+
+void BrowserPresent(const uint8_t* screen, const uint8_t* dac) {
+  if (BiosVideoMode() != 0x13) {
+    // The text mode's memory is no picture: the canvas goes black.
+    if (!Blank) {
+      for (uint32_t& pixel : Pixels) pixel = 0xFF000000u;
+      Blank = true;
+      Drawn = false;
+      FrameForget(Shown);
+    }
+  } else if (FrameChanged(Shown, screen, dac)) {
+    for (int i = 0; i < 256; ++i) {
+      Colours[i] = 0xFF000000u | static_cast<uint32_t>(ExpandColour(dac[i * 3 + 2])) << 16 |
+                   static_cast<uint32_t>(ExpandColour(dac[i * 3 + 1])) << 8 |
+                   ExpandColour(dac[i * 3]);
+    }
+    for (size_t i = 0; i < VgaBytes; ++i) Pixels[i] = Colours[screen[i]];
+    Blank = false;
+    Drawn = false;
+  }
+  if (RetraceCount() == HoldFrame) {
+    // The page asked to look at this frame: it stays until the page lets go.
+    PageDraw(Pixels);
+    Drawn = true;
+    Held = true;
+    PageHeld(RetraceCount());
+  }
+}
+
+void BrowserRetraceEnded(uint32_t count) {
+  ScriptedKeysDue(count);
+  PageRetrace(count);
+}
+
+bool BrowserKeysMayArrive() { return true; }
+
+const BackEnd BrowserMachine = {BrowserStop,    BrowserNow,          BrowserSleepUntil,
+                                BrowserPumpEvents, BrowserPresent, BrowserRetraceEnded,
+                                BrowserKeysMayArrive};
+
+}  // namespace
+
+const HostBackEnd BrowserHost = {"browser", BrowserStart, &BrowserMachine};
+
+// What the page calls.
+extern "C" {
+
+// The Web Audio callback: frames of sound at the context's rate, left channel then
+// right, as floats. Never waits; silence when nothing plays.
+EMSCRIPTEN_KEEPALIVE const float* BrowserRenderAudio(int frames) {
+  if (frames < 0) frames = 0;
+  if (frames > MaxAudioFrames) frames = MaxAudioFrames;
+  size_t count = static_cast<size_t>(frames);
+  if (AudioOpen) {
+    PlayerRender(Samples, count, AudioRate);
+  } else {
+    std::memset(Samples, 0, count * 2 * sizeof(int16_t));
+  }
+  for (size_t i = 0; i < count; ++i) {
+    Planar[i] = static_cast<float>(Samples[2 * i]) / 32768.0f;
+    Planar[count + i] = static_cast<float>(Samples[2 * i + 1]) / 32768.0f;
+  }
+  return Planar;
+}
+
+// Whether a key is the host's own (full screen), never one for the show.
+EMSCRIPTEN_KEEPALIVE int BrowserIsHostKey(int key, int modifiers) {
+  return IsFullScreenToggle(key, static_cast<uint16_t>(modifiers)) || key == SDLK_F11;
+}
+
+// Stop the show's clock once the retrace of that number has begun and been drawn,
+// until BrowserResume (the page's test looks at the canvas then).
+EMSCRIPTEN_KEEPALIVE void BrowserHoldAt(uint32_t frame) { HoldFrame = frame; }
+EMSCRIPTEN_KEEPALIVE void BrowserResume() {
+  Held = false;
+  HoldFrame = UINT32_MAX;
+}
+
+}  // extern "C"
