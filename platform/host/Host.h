@@ -22,6 +22,8 @@ struct HostBackEnd {
 extern const HostBackEnd HeadlessHost;
 // The window: SDL2 video, input and audio.
 extern const HostBackEnd WindowHost;
+// The browser (the web build): a canvas, Web Audio and the page's keys.
+extern const HostBackEnd BrowserHost;
 
 // The options of this run (empty before HostStartup).
 const HostOptions& Options();
