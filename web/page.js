@@ -49,8 +49,12 @@
     // Milliseconds from navigation: the page ready for its first click, the first
     // frame of the show drawn.
     readyAt: null,
+    startedAt: null,
     firstFrameAt: null,
     audio: { rate: 0, callbacks: 0, frames: 0, peak: 0 },
+    audioState() {
+      return audio === null ? 'none' : audio.state;
+    },
     // What the show wrote (its failure lines) and the host's own complaints.
     output: [],
     // The trace so far, in the program's --trace format.
@@ -237,6 +241,8 @@
   async function start() {
     if (xmasdemo.state === 'running' || xmasdemo.state === 'starting' || xmasdemo.state === 'failed') return;
     xmasdemo.state = 'starting';
+    xmasdemo.startedAt = performance.now();
+    xmasdemo.firstFrameAt = null;
     // Made and resumed inside the click or key, or the browser keeps it silent.
     if (audio === null && typeof AudioContext === 'function') {
       try {

@@ -87,8 +87,15 @@ void BrowserStop() {
 
 uint64_t BrowserNow() { return Clock; }
 
+void BrowserPumpEvents();
+
+// Keys typed meanwhile come in after each animation frame, as the window takes them
+// while it sleeps: DOS's wait for a key passes retraces and nothing else.
 void BrowserSleepUntil(uint64_t time) {
-  while (time > RealTime || Held) PageFrame();
+  while (time > RealTime || Held) {
+    PageFrame();
+    BrowserPumpEvents();
+  }
   if (time > Clock) Clock = time;
 }
 

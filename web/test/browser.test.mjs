@@ -1,0 +1,224 @@
+// The web build in a real browser (Debian's chromium, headless), against the native
+// program: the same trace, the same pixels, keys and taps that end the title card and
+// the show, sound that is not silence, a hidden tab that pauses, failures on the page.
+//   node --test web/test/     (after scripts/web; scripts/web-test does both)
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { after, before, describe, test } from 'node:test';
+
+import {
+  canvasBox, canvasPixels, launch, nativeSnapshot, openPage, runNative, scratch, sleep,
+  startServer, state, traceOf, until,
+} from './support.mjs';
+
+let browser;
+let server;
+let address;
+
+before(async () => {
+  ({ server, address } = await startServer());
+  browser = await launch();
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) server.close();
+});
+
+function lines(text) {
+  return text.split('\n').filter((line) => line !== '');
+}
+
+// Frames of the trace's events of one kind ("key", "scene main", ...).
+function framesOf(trace, event) {
+  return lines(trace)
+    .filter((line) => line.slice(line.indexOf(' ') + 1) === event)
+    .map((line) => Number(line.slice(0, line.indexOf(' '))));
+}
+
+describe('a run with ?seed=7&keys=200,900', () => {
+  const seed = 7;
+  const keys = '200,900';
+  const heldFrame = 700;   // the village, fading in
+  let page;
+  let heldPixels;
+  let heldBox;
+  let heldShot;
+  let result;
+
+  before(async () => {
+    page = await openPage(browser, address, `?seed=${seed}&keys=${keys}`);
+    await page.evaluate((frame) => xmasdemo.holdAt(frame), heldFrame);
+    await page.mouse.click(400, 300);
+    await until(page, (s) => s.held === heldFrame, `the hold at frame ${heldFrame}`);
+    heldPixels = await canvasPixels(page);
+    heldBox = await canvasBox(page);
+    heldShot = await page.screenshot({ type: 'png', clip: heldBox, encoding: 'binary' });
+    await sleep(300);
+    const stillHeld = await state(page);
+    assert.equal(stillHeld.frames, heldFrame, 'the clock stands while the frame is held');
+    await page.evaluate(() => xmasdemo.resume());
+    result = await until(page, (s) => s.exitCode !== null, 'the end of the show', 90000);
+  });
+
+  after(async () => {
+    if (page) await page.close();
+  });
+
+  test('the trace equals the native headless trace, line for line', async () => {
+    const web = await traceOf(page);
+    const headless = runNative(['--headless', '--seed', String(seed), '--keys', keys], { trace: true });
+    assert.equal(headless.code, 0);
+    assert.ok(web.endsWith('\n'), 'each line ends in a newline');
+    assert.deepEqual(lines(web), lines(headless.trace));
+    assert.equal(result.exitCode, 0);
+  });
+
+  test('the canvas holds the native snapshot of the held frame, pixel for pixel', () => {
+    const expected = nativeSnapshot(['--headless', '--seed', String(seed), '--keys', keys], heldFrame);
+    assert.equal(heldPixels.length, 320 * 200 * 4);
+    assert.equal(expected.length, heldPixels.length);
+    let differing = 0;
+    for (let i = 0; i < expected.length; i += 1) if (expected[i] !== heldPixels[i]) differing += 1;
+    assert.equal(differing, 0, `${differing} bytes of the canvas differ from the snapshot`);
+    // Not a black frame that would match anything black.
+    const colours = new Set();
+    for (let i = 0; i < heldPixels.length; i += 4) colours.add(heldPixels.readUInt32LE(i));
+    assert.ok(colours.size > 16, `the village has ${colours.size} colours`);
+  });
+
+  test('the page shows the village at 4:3, centred, each pixel sharp', () => {
+    assert.equal(heldBox.width, 640);
+    assert.equal(heldBox.height, 480);
+    assert.equal(heldBox.x, (heldBox.pageWidth - 640) / 2);
+    assert.equal(heldBox.y, (heldBox.pageHeight - 480) / 2);
+    // The screenshot against the frame scaled by nearest pixel: 2 across, 2.4 down.
+    const shot = execFileSync('convert', ['png:-', '-depth', '8', 'rgba:-'], { input: heldShot, maxBuffer: 1 << 24 });
+    assert.equal(shot.length, 640 * 480 * 4);
+    let matching = 0;
+    for (let y = 0; y < 480; y += 1) {
+      for (let x = 0; x < 640; x += 1) {
+        const source = (Math.floor(((y + 0.5) * 200) / 480) * 320 + Math.floor(x / 2)) * 4;
+        const shown = (y * 640 + x) * 4;
+        if (shot.readUInt32LE(shown) === heldPixels.readUInt32LE(source)) matching += 1;
+      }
+    }
+    // Where a row is drawn 2 or 3 times over may fall a row either way; nothing blurs.
+    assert.ok(matching / (640 * 480) > 0.97, `${((100 * matching) / (640 * 480)).toFixed(1)}% of the screenshot matches`);
+  });
+
+  test('the sound is rendered at the audio context\'s rate and is not silence', () => {
+    assert.ok(result.audio.rate >= 8000, `rate ${result.audio.rate}`);
+    // Some 15 seconds of show, at least half of it rendered.
+    assert.ok(result.audio.frames > result.audio.rate * 7, `${result.audio.frames} frames rendered`);
+    assert.ok(result.audio.peak > 0.05, `peak ${result.audio.peak}`);
+  });
+
+  test('the end is shown with the exit code and a way to watch again', async () => {
+    const text = await page.evaluate(() => document.getElementById('notice').innerText);
+    assert.match(text, /the show has ended/);
+    assert.match(text, /exit code 0/);
+    assert.equal(await page.evaluate(() => document.getElementById('again').hidden), false);
+    assert.deepEqual(page.problems, []);
+  });
+});
+
+test('keys typed and taps end the title card and the show; it plays again', async () => {
+  const page = await openPage(browser, address);
+  try {
+    // The first key only starts the page.
+    await page.keyboard.press('Enter');
+    await until(page, (s) => s.frames > 100, 'the title card');
+    // Full screen keys are the viewer's, not the show's.
+    await page.keyboard.down('Alt');
+    await page.keyboard.press('Enter');
+    await page.keyboard.up('Alt');
+    await page.keyboard.press('F11');
+    let s = await state(page);
+    await until(page, (now) => now.frames > s.frames + 20, 'frames after the full-screen keys');
+    assert.deepEqual(framesOf(await traceOf(page), 'key'), [], 'no key reached the show');
+    // A tap is a key: it ends the title card.
+    await page.mouse.click(400, 300);
+    await page.waitForFunction(() => xmasdemo.trace().includes(' scene main\n'), { timeout: 60000 });
+    const trace = await traceOf(page);
+    assert.equal(framesOf(trace, 'key').length, 1);
+    s = await state(page);
+    await until(page, (now) => now.frames > s.frames + 140, 'the village');
+    await page.keyboard.press('Space');
+    const end = await until(page, (now) => now.exitCode !== null, 'the end of the show');
+    assert.equal(end.exitCode, 0);
+    assert.equal(framesOf(await traceOf(page), 'key').length, 2);
+    // Watch it again: a new run from the beginning.
+    await page.click('#again');
+    await until(page, (now) => now.state === 'running' && now.frames > 10, 'the second run');
+    const second = await traceOf(page);
+    assert.ok(lines(second)[0].startsWith('0 '), 'the second run starts at frame 0');
+    assert.deepEqual(framesOf(second, 'key'), []);
+    assert.deepEqual(page.problems, []);
+  } finally {
+    await page.close();
+  }
+});
+
+test('a hidden tab pauses the show and its sound; back, it goes on without a burst', async () => {
+  const page = await openPage(browser, address, '?seed=3&keys=100');
+  try {
+    await page.mouse.click(400, 300);
+    await until(page, (s) => s.frames > 600, 'the village');
+    const other = await browser.newPage();
+    await other.bringToFront();
+    await page.waitForFunction(() => document.visibilityState === 'hidden');
+    const hidden = await state(page);
+    await sleep(2000);
+    const stillHidden = await state(page);
+    assert.ok(stillHidden.frames - hidden.frames <= 2, `${stillHidden.frames - hidden.frames} frames while hidden`);
+    assert.equal(await page.evaluate(() => xmasdemo.audioState()), 'suspended');
+    await page.bringToFront();
+    await page.waitForFunction(() => document.visibilityState === 'visible');
+    const shown = await state(page);
+    await sleep(500);
+    const later = await state(page);
+    // Half a second is 35 retraces; the 2 seconds hidden (140) are dropped.
+    const ran = later.frames - shown.frames;
+    assert.ok(ran >= 15 && ran <= 50, `${ran} frames in the half second after`);
+    assert.equal(await page.evaluate(() => xmasdemo.audioState()), 'running');
+    await other.close();
+  } finally {
+    await page.close();
+  }
+});
+
+describe('failures are shown on the page as the program says them', () => {
+  const cases = [
+    { name: 'a data file that cannot be fetched', query: '', block: 'INTRO.DAT', args: [], code: 1 },
+    { name: 'bad keys in the address', query: '?keys=soon', block: null, args: ['--keys', 'soon'], code: 2 },
+  ];
+  for (const item of cases) {
+    test(item.name, async () => {
+      const prepare = item.block === null ? null : async (page) => {
+        await page.setRequestInterception(true);
+        page.on('request', (request) => {
+          if (request.url().endsWith(`/${item.block}`)) request.respond({ status: 404, body: 'not found' });
+          else request.continue();
+        });
+      };
+      const page = await openPage(browser, address, item.query, prepare);
+      try {
+        await page.mouse.click(400, 300);
+        const end = await until(page, (s) => s.exitCode !== null, 'the end');
+        assert.equal(end.exitCode, item.code);
+        // The native program with the same options and the same file missing.
+        const data = item.block === null ? [] : ['--data', scratch()];
+        const expected = runNative(['--headless', ...data, ...item.args]);
+        assert.equal(expected.code, item.code);
+        const said = lines((expected.stdout + expected.stderr).replace(/\r/g, ''));
+        assert.ok(said.length > 0);
+        const text = await page.evaluate(() => document.getElementById('notice').innerText);
+        for (const line of said) assert.ok(text.includes(line), `the page shows "${line}":\n${text}`);
+        assert.match(text, new RegExp(`exit code ${item.code}`));
+      } finally {
+        await page.close();
+      }
+    });
+  }
+});
