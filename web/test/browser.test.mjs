@@ -160,6 +160,32 @@ test('keys typed and taps end the title card and the show; it plays again', asyn
   }
 });
 
+test('a stall of the page is dropped, not caught up', async () => {
+  const page = await openPage(browser, address, '?seed=3&keys=100');
+  try {
+    await page.mouse.click(400, 300);
+    await until(page, (s) => s.frames > 300, 'the show under way');
+    // The main thread busy for a second: no animation frame, no audio callback. The
+    // frames counted from just before it to half a second after are those of about
+    // half a second, not of a second and a half.
+    const [before, stalledFor] = await page.evaluate(() => {
+      const frames = xmasdemo.frames;
+      const start = performance.now();
+      while (performance.now() - start < 1000);
+      return [frames, performance.now() - start];
+    });
+    const start = Date.now();
+    await sleep(500);
+    const later = await state(page);
+    const after = (Date.now() - start) / 1000;
+    const ran = later.frames - before;
+    assert.ok(stalledFor >= 1000);
+    assert.ok(ran >= 15 && ran <= 70 * after + 10, `${ran} frames in the ${after} s after the stall`);
+  } finally {
+    await page.close();
+  }
+});
+
 test('a hidden tab pauses the show and its sound; back, it goes on without a burst', async () => {
   const page = await openPage(browser, address, '?seed=3&keys=100');
   try {
@@ -173,18 +199,50 @@ test('a hidden tab pauses the show and its sound; back, it goes on without a bur
     const stillHidden = await state(page);
     assert.ok(stillHidden.frames - hidden.frames <= 2, `${stillHidden.frames - hidden.frames} frames while hidden`);
     assert.equal(await page.evaluate(() => xmasdemo.audioState()), 'suspended');
+    const start = Date.now();
     await page.bringToFront();
     await page.waitForFunction(() => document.visibilityState === 'visible');
-    const shown = await state(page);
     await sleep(500);
     const later = await state(page);
-    // Half a second is 35 retraces; the 2 seconds hidden (140) are dropped.
-    const ran = later.frames - shown.frames;
-    assert.ok(ran >= 15 && ran <= 50, `${ran} frames in the half second after`);
+    // Some half second shown again is 35 retraces or so; the 2 seconds hidden (140)
+    // are dropped.
+    const after = (Date.now() - start) / 1000;
+    const ran = later.frames - stillHidden.frames;
+    assert.ok(ran >= 15 && ran <= 70 * after + 10, `${ran} frames in the ${after} s after`);
     assert.equal(await page.evaluate(() => xmasdemo.audioState()), 'running');
     await other.close();
   } finally {
     await page.close();
+  }
+});
+
+describe('70 retraces a second at any display rate', () => {
+  // The page's animation frames replaced by ones at the given rate.
+  for (const rate of [30, 60, 120, 144]) {
+    test(`${rate} Hz`, async () => {
+      const page = await openPage(browser, address, '?seed=5&keys=100', async (p) => {
+        await p.evaluateOnNewDocument((hz) => {
+          const start = performance.now();
+          let next = 1;
+          window.requestAnimationFrame = (callback) => {
+            const due = start + (next * 1000) / hz;
+            next += 1;
+            return setTimeout(() => callback(performance.now()), Math.max(0, due - performance.now()));
+          };
+        }, rate);
+      });
+      try {
+        await page.mouse.click(400, 300);
+        await until(page, (s) => s.frames > 70, 'the first second');
+        const [frames0, time0] = await page.evaluate(() => [xmasdemo.frames, performance.now()]);
+        await sleep(2000);
+        const [frames1, time1] = await page.evaluate(() => [xmasdemo.frames, performance.now()]);
+        const perSecond = ((frames1 - frames0) * 1000) / (time1 - time0);
+        assert.ok(Math.abs(perSecond - 70) < 3, `${perSecond.toFixed(2)} retraces a second`);
+      } finally {
+        await page.close();
+      }
+    });
   }
 });
 
