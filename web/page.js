@@ -366,11 +366,12 @@
     const key = sdlKey(event);
     if (key === null) return;
     const modifiers = sdlModifiers(event);
-    if (run._BrowserIsHostKey(key, modifiers)) {
+    const viewers = run._BrowserIsHostKey(key, modifiers);
+    if (viewers === 1) {
       event.preventDefault();
       if (!event.repeat) toggleFullScreen();
-      return;
     }
+    if (viewers !== 0) return;
     // The browser keeps its own shortcuts (reload, close); the show gets the key too.
     if (!event.ctrlKey && !event.metaKey) event.preventDefault();
     queueKey(key, modifiers);

@@ -16,6 +16,22 @@
 #include "platform/host/WindowKeys.h"
 #include "platform/host/WindowView.h"
 
+// page.js names the page's keys as SDL 2 does, for the window's key table: a key that
+// types a character by that character, any other by its scan code with bit 30 set.
+// Emscripten's SDL header marks scan codes with another bit; the scan codes and the
+// modifier bits are the same.
+static_assert(SDLK_a == 'a' && SDLK_1 == '1' && SDLK_RETURN == 13 && SDLK_DELETE == 127);
+static_assert(SDL_SCANCODE_F1 == 58 && SDL_SCANCODE_F12 == 69 && SDL_SCANCODE_INSERT == 73 &&
+              SDL_SCANCODE_HOME == 74 && SDL_SCANCODE_PAGEUP == 75 && SDL_SCANCODE_END == 77 &&
+              SDL_SCANCODE_PAGEDOWN == 78 && SDL_SCANCODE_RIGHT == 79 && SDL_SCANCODE_LEFT == 80 &&
+              SDL_SCANCODE_DOWN == 81 && SDL_SCANCODE_UP == 82);
+static_assert(SDL_SCANCODE_KP_DIVIDE == 84 && SDL_SCANCODE_KP_MULTIPLY == 85 &&
+              SDL_SCANCODE_KP_MINUS == 86 && SDL_SCANCODE_KP_PLUS == 87 &&
+              SDL_SCANCODE_KP_ENTER == 88 && SDL_SCANCODE_KP_1 == 89 && SDL_SCANCODE_KP_9 == 97 &&
+              SDL_SCANCODE_KP_0 == 98 && SDL_SCANCODE_KP_PERIOD == 99);
+static_assert(KMOD_LSHIFT == 0x0001 && KMOD_LCTRL == 0x0040 && KMOD_LALT == 0x0100 &&
+              KMOD_NUM == 0x1000 && KMOD_CAPS == 0x2000);
+
 namespace {
 
 constexpr uint64_t NanosPerMilli = 1000000;
@@ -52,6 +68,12 @@ EM_JS(void, PageCloseAudio, (), { Module.xmas.closeAudio(); });
 EM_JS(double, PageNextKey, (), { return Module.xmas.nextKey(); });
 EM_JS(void, PageRetrace, (uint32_t count), { Module.xmas.retrace(count); });
 EM_JS(void, PageHeld, (uint32_t count), { Module.xmas.held(count); });
+
+SDL_Keycode PageKey(uint32_t key) {
+  constexpr uint32_t ScanCodeBit = 1u << 30;
+  if ((key & ScanCodeBit) == 0) return static_cast<SDL_Keycode>(key);
+  return static_cast<SDL_Keycode>(SDL_SCANCODE_TO_KEYCODE(static_cast<int>(key & ~ScanCodeBit)));
+}
 
 void PageFrame() {
   double stamp = PageNextFrame(Drawn ? nullptr : Pixels);
@@ -105,7 +127,7 @@ void BrowserPumpEvents() {
     if (packed < 0) return;
     uint64_t bits = static_cast<uint64_t>(packed);
     PcKeystroke keystroke;
-    if (TranslateKey(static_cast<SDL_Keycode>(bits >> 16), static_cast<uint16_t>(bits & 0xFFFF),
+    if (TranslateKey(PageKey(static_cast<uint32_t>(bits >> 16)), static_cast<uint16_t>(bits & 0xFFFF),
                      keystroke)) {
       BiosKeyboardPush(keystroke.Character, keystroke.ScanCode);
     }
@@ -176,9 +198,12 @@ EMSCRIPTEN_KEEPALIVE const float* BrowserRenderAudio(int frames) {
   return Planar;
 }
 
-// Whether a key is the host's own (full screen), never one for the show.
-EMSCRIPTEN_KEEPALIVE int BrowserIsHostKey(int key, int modifiers) {
-  return IsFullScreenToggle(key, static_cast<uint16_t>(modifiers)) || key == SDLK_F11;
+// Whether a key is the viewer's, never one for the show: 1 switches full screen
+// (Alt+Enter, F11), 2 is the browser's own (F12, its developer tools); else 0.
+EMSCRIPTEN_KEEPALIVE int BrowserIsHostKey(uint32_t pageKey, int modifiers) {
+  SDL_Keycode key = PageKey(pageKey);
+  if (IsFullScreenToggle(key, static_cast<uint16_t>(modifiers)) || key == SDLK_F11) return 1;
+  return key == SDLK_F12 ? 2 : 0;
 }
 
 // Stop the show's clock once the retrace of that number has begun and been drawn,

@@ -123,31 +123,46 @@ describe('a run with ?seed=7&keys=200,900', () => {
   });
 });
 
+// Keys that the window's key table turns into PC keystrokes, typed during the logo:
+// the main scene's set-up reads them all (and throws them away), an extended key in
+// two reads, its 0 and then its scan code.
+const ShowKeys = [
+  ['ArrowUp', 2], ['ArrowLeft', 2], ['F1', 2], ['F10', 2], ['Home', 2], ['PageDown', 2],
+  ['Delete', 2], ['KeyQ', 1], ['Digit7', 1], ['Minus', 1], ['Escape', 1], ['NumpadEnter', 1],
+];
+const ShowKeyReads = ShowKeys.reduce((sum, [, reads]) => sum + reads, 0);
+// The viewer's keys, and keys that type nothing on a PC.
+const ViewerKeys = [['Alt', 'Enter'], ['F11'], ['F12'], ['Shift'], ['Control']];
+
 test('keys typed and taps end the title card and the show; it plays again', async () => {
   const page = await openPage(browser, address);
   try {
     // The first key only starts the page.
     await page.keyboard.press('Enter');
     await until(page, (s) => s.frames > 100, 'the title card');
-    // Full screen keys are the viewer's, not the show's.
-    await page.keyboard.down('Alt');
-    await page.keyboard.press('Enter');
-    await page.keyboard.up('Alt');
-    await page.keyboard.press('F11');
+    for (const chord of ViewerKeys) {
+      for (const key of chord) await page.keyboard.down(key);
+      for (const key of chord.slice().reverse()) await page.keyboard.up(key);
+    }
     let s = await state(page);
-    await until(page, (now) => now.frames > s.frames + 20, 'frames after the full-screen keys');
+    await until(page, (now) => now.frames > s.frames + 20, 'frames after the viewer\'s keys');
     assert.deepEqual(framesOf(await traceOf(page), 'key'), [], 'no key reached the show');
     // A tap is a key: it ends the title card.
     await page.mouse.click(400, 300);
+    await page.waitForFunction(() => xmasdemo.trace().includes(' scene logo\n'), { timeout: 60000 });
+    assert.equal(framesOf(await traceOf(page), 'key').length, 1);
+    for (const [key] of ShowKeys) await page.keyboard.press(key);
     await page.waitForFunction(() => xmasdemo.trace().includes(' scene main\n'), { timeout: 60000 });
-    const trace = await traceOf(page);
-    assert.equal(framesOf(trace, 'key').length, 1);
     s = await state(page);
     await until(page, (now) => now.frames > s.frames + 140, 'the village');
+    const main = framesOf(await traceOf(page), 'scene main')[0];
+    const keyFrames = framesOf(await traceOf(page), 'key');
+    assert.equal(keyFrames.length, 1 + ShowKeyReads, `keys read: ${keyFrames}`);
+    assert.ok(keyFrames.slice(1).every((frame) => frame === main), `keys read at the main scene's set-up: ${keyFrames}`);
     await page.keyboard.press('Space');
     const end = await until(page, (now) => now.exitCode !== null, 'the end of the show');
     assert.equal(end.exitCode, 0);
-    assert.equal(framesOf(await traceOf(page), 'key').length, 2);
+    assert.equal(framesOf(await traceOf(page), 'key').length, 2 + ShowKeyReads);
     // Watch it again: a new run from the beginning.
     await page.click('#again');
     await until(page, (now) => now.state === 'running' && now.frames > 10, 'the second run');
