@@ -257,6 +257,7 @@
     clearScreen();
     keys = [];
     output = [];
+    finalTrace = '';
     xmasdemo.output = [];
     xmasdemo.exitCode = null;
     xmasdemo.frames = 0;

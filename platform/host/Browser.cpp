@@ -72,7 +72,9 @@ EM_JS(void, PageHeld, (uint32_t count), { Module.xmas.held(count); });
 SDL_Keycode PageKey(uint32_t key) {
   constexpr uint32_t ScanCodeBit = 1u << 30;
   if ((key & ScanCodeBit) == 0) return static_cast<SDL_Keycode>(key);
-  return static_cast<SDL_Keycode>(SDL_SCANCODE_TO_KEYCODE(static_cast<int>(key & ~ScanCodeBit)));
+  uint32_t scanCode = key & ~ScanCodeBit;
+  if (scanCode >= SDL_NUM_SCANCODES) return SDLK_UNKNOWN;
+  return static_cast<SDL_Keycode>(SDL_SCANCODE_TO_KEYCODE(static_cast<int>(scanCode)));
 }
 
 void PageFrame() {

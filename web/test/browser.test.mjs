@@ -231,6 +231,34 @@ test('a hidden tab pauses the show and its sound; back, it goes on without a bur
   }
 });
 
+test('the picture keeps 4:3, a whole multiple of 320 x 240 where it fits, centred', async () => {
+  const page = await openPage(browser, address);
+  try {
+    // page size and pixel ratio, then the picture's size in page (CSS) pixels
+    const cases = [
+      [800, 600, 1, 640, 480],
+      [1000, 700, 1, 640, 480],
+      [1400, 1100, 1, 1280, 960],
+      [640, 480, 1, 640, 480],
+      [300, 200, 1, 800 / 3, 200],
+      [800, 600, 2, 800, 600],
+      [700, 500, 1.5, 640, 480],
+    ];
+    for (const [width, height, ratio, shownWidth, shownHeight] of cases) {
+      await page.setViewport({ width, height, deviceScaleFactor: ratio });
+      await page.waitForFunction((w) => document.documentElement.clientWidth === w, {}, width);
+      await sleep(50);
+      const box = await canvasBox(page);
+      const what = `${width}x${height} at ${ratio}: ${JSON.stringify(box)}`;
+      assert.ok(Math.abs(box.width - shownWidth) < 0.05 && Math.abs(box.height - shownHeight) < 0.05, what);
+      assert.ok(Math.abs(box.x - (width - box.width) / 2) < 0.05, what);
+      assert.ok(Math.abs(box.y - (height - box.height) / 2) < 0.05, what);
+    }
+  } finally {
+    await page.close();
+  }
+});
+
 describe('70 retraces a second at any display rate', () => {
   // The page's animation frames replaced by ones at the given rate.
   for (const rate of [30, 60, 120, 144]) {
