@@ -44,8 +44,10 @@
     exitCode: null,
     // loading, ready, running, ended, failed
     state: 'loading',
-    // Retraces ended in this run.
+    // Retraces ended in this run, and the real time (ms) the show's clock let go by
+    // (a hidden tab, a stall) instead of catching up with it.
     frames: 0,
+    dropped: 0,
     // Milliseconds from navigation: the page ready for its first click, the first
     // frame of the show drawn.
     readyAt: null,
@@ -178,6 +180,9 @@
     held(count) {
       xmasdemo.held = count;
     },
+    dropped(millis) {
+      xmasdemo.dropped += millis;
+    },
   };
 
   function ended(code) {
@@ -261,6 +266,7 @@
     xmasdemo.output = [];
     xmasdemo.exitCode = null;
     xmasdemo.frames = 0;
+    xmasdemo.dropped = 0;
     xmasdemo.held = null;
     xmasdemo.audio = { rate: 0, callbacks: 0, frames: 0, peak: 0 };
     let instance;

@@ -68,6 +68,7 @@ EM_JS(void, PageCloseAudio, (), { Module.xmas.closeAudio(); });
 EM_JS(double, PageNextKey, (), { return Module.xmas.nextKey(); });
 EM_JS(void, PageRetrace, (uint32_t count), { Module.xmas.retrace(count); });
 EM_JS(void, PageHeld, (uint32_t count), { Module.xmas.held(count); });
+EM_JS(void, PageDropped, (double millis), { Module.xmas.dropped(millis); });
 
 SDL_Keycode PageKey(uint32_t key) {
   constexpr uint32_t ScanCodeBit = 1u << 30;
@@ -82,7 +83,10 @@ void PageFrame() {
   Drawn = true;
   if (LastStamp >= 0 && stamp > LastStamp && !Held) {
     double step = stamp - LastStamp;
-    if (step > LongestStepMillis) step = LongestStepMillis;
+    if (step > LongestStepMillis) {
+      PageDropped(step - LongestStepMillis);
+      step = LongestStepMillis;
+    }
     RealTime += static_cast<uint64_t>(step * NanosPerMilli);
   }
   LastStamp = stamp;

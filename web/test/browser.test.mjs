@@ -131,8 +131,12 @@ const ShowKeys = [
   ['Delete', 2], ['KeyQ', 1], ['Digit7', 1], ['Minus', 1], ['Escape', 1], ['NumpadEnter', 1],
 ];
 const ShowKeyReads = ShowKeys.reduce((sum, [, reads]) => sum + reads, 0);
-// The viewer's keys, and keys that type nothing on a PC.
-const ViewerKeys = [['Alt', 'Enter'], ['F11'], ['F12'], ['Shift'], ['Control']];
+// The viewer's keys, and keys that type nothing on a PC; whether the page is in full
+// screen after each.
+const ViewerKeys = [
+  [['Alt', 'Enter'], true], [['F11'], false], [['F11'], true], [['Alt', 'NumpadEnter'], false],
+  [['F12'], false], [['Shift'], false], [['Control'], false],
+];
 
 test('keys typed and taps end the title card and the show; it plays again', async () => {
   const page = await openPage(browser, address);
@@ -140,9 +144,10 @@ test('keys typed and taps end the title card and the show; it plays again', asyn
     // The first key only starts the page.
     await page.keyboard.press('Enter');
     await until(page, (s) => s.frames > 100, 'the title card');
-    for (const chord of ViewerKeys) {
+    for (const [chord, full] of ViewerKeys) {
       for (const key of chord) await page.keyboard.down(key);
       for (const key of chord.slice().reverse()) await page.keyboard.up(key);
+      await page.waitForFunction((want) => (document.fullscreenElement !== null) === want, { timeout: 5000 }, full);
     }
     let s = await state(page);
     await until(page, (now) => now.frames > s.frames + 20, 'frames after the viewer\'s keys');
@@ -195,6 +200,8 @@ test('a stall of the page is dropped, not caught up', async () => {
     const after = (Date.now() - start) / 1000;
     const ran = later.frames - before;
     assert.ok(stalledFor >= 1000);
+    const dropped = await page.evaluate(() => xmasdemo.dropped);
+    assert.ok(dropped >= 900, `${dropped} ms dropped`);
     assert.ok(ran >= 15 && ran <= 70 * after + 10, `${ran} frames in the ${after} s after the stall`);
   } finally {
     await page.close();
@@ -224,6 +231,8 @@ test('a hidden tab pauses the show and its sound; back, it goes on without a bur
     const after = (Date.now() - start) / 1000;
     const ran = later.frames - stillHidden.frames;
     assert.ok(ran >= 15 && ran <= 70 * after + 10, `${ran} frames in the ${after} s after`);
+    const dropped = await page.evaluate(() => xmasdemo.dropped);
+    assert.ok(dropped >= 1900, `${dropped} ms dropped`);
     assert.equal(await page.evaluate(() => xmasdemo.audioState()), 'running');
     await other.close();
   } finally {

@@ -56,11 +56,13 @@ try {
   await sleep(10000);
   const b = await metric();
   console.log(`main thread busy in the village: ${((100 * (b.task - a.task)) / (b.time - a.time)).toFixed(1)}%`);
-  const count = () => page.evaluate(() => [xmasdemo.frames, performance.now()]);
-  const [frames0, t0] = await count();
+  const count = () => page.evaluate(() => [xmasdemo.frames, performance.now(), xmasdemo.dropped]);
+  const [frames0, t0, dropped0] = await count();
   await sleep(30000);
-  const [frames1, t1] = await count();
-  console.log(`retraces a second over ${((t1 - t0) / 1000).toFixed(1)} s: ${((1000 * (frames1 - frames0)) / (t1 - t0)).toFixed(2)}`);
+  const [frames1, t1, dropped1] = await count();
+  console.log(`retraces a second over ${((t1 - t0) / 1000).toFixed(1)} s: ` +
+              `${((1000 * (frames1 - frames0)) / (t1 - t0)).toFixed(2)} (${frames1 - frames0} retraces; ` +
+              `${(dropped1 - dropped0).toFixed(1)} ms of real time dropped)`);
   await page.close();
 } finally {
   await browser.close();
