@@ -1,7 +1,7 @@
 // The web build in a real browser (Debian's chromium, headless), against the native
 // program: the same trace, the same pixels, keys and taps that end the title card and
 // the show, sound that is not silence, a hidden tab that pauses, failures on the page.
-//   node --test web/test/     (after scripts/web; scripts/web-test does both)
+//   scripts/web-test     (builds the site, installs what it needs, runs this)
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { after, before, describe, test } from 'node:test';

@@ -1,7 +1,7 @@
 // The web build's figures, printed: the site's transfer size (raw and gzip), the time
 // from navigation to the first frame on localhost, the main thread's busy share while
 // the village plays, and retraces a second over 30 s.
-//   node web/test/figures.mjs      (after scripts/web; npm ci in web/test)
+//   node web/test/figures.mjs      (after scripts/web-test, which installs puppeteer-core)
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
