@@ -236,9 +236,12 @@
         console.warn(`xmasdemo: ${name}: ${error.message || error}`);
       }
     }));
-    xmasdemo.state = 'ready';
     xmasdemo.readyAt = performance.now();
-    say('click or press a key');
+    // A click or key while it loaded has started the show already.
+    if (xmasdemo.state === 'loading') {
+      xmasdemo.state = 'ready';
+      say('click or press a key');
+    }
     return true;
   }
   const loaded = load();
@@ -274,7 +277,10 @@
       instance = await createXmasdemo({
         noInitialRun: true,
         instantiateWasm(imports, receive) {
-          WebAssembly.instantiate(program, imports).then((made) => receive(made, program));
+          WebAssembly.instantiate(program, imports).then(
+            (made) => receive(made, program),
+            (error) => failed(String(error.message || error)),
+          );
           return {};
         },
         print: note,
