@@ -103,8 +103,9 @@ describe('a run with ?seed=7&keys=200,900', () => {
         if (shot.readUInt32LE(shown) === heldPixels.readUInt32LE(source)) matching += 1;
       }
     }
-    // Where a row is drawn 2 or 3 times over may fall a row either way; nothing blurs.
-    assert.ok(matching / (640 * 480) > 0.97, `${((100 * matching) / (640 * 480)).toFixed(1)}% of the screenshot matches`);
+    // A browser may put the seam between rows drawn 2 and 3 times over a row either
+    // way; a smoothed picture matches in a quarter of its pixels or so.
+    assert.ok(matching / (640 * 480) > 0.99, `${((100 * matching) / (640 * 480)).toFixed(1)}% of the screenshot matches`);
   });
 
   test('the sound is rendered at the audio context\'s rate and is not silence', () => {
