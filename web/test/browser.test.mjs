@@ -4,10 +4,12 @@
 //   scripts/web-test     (builds the site, installs what it needs, runs this)
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  canvasBox, canvasPixels, launch, nativeSnapshot, openPage, runNative, scratch, sleep,
+  canvasBox, canvasPixels, launch, nativeSnapshot, openPage, runNative, scratch, site, sleep,
   startServer, state, traceOf, until,
 } from './support.mjs';
 
@@ -300,29 +302,48 @@ describe('70 retraces a second at any display rate', () => {
 });
 
 describe('failures are shown on the page as the program says them', () => {
+  // What the page gets of one data file instead of the real one (missing: a 404), and
+  // the native program's run with the same data folder.
   const cases = [
-    { name: 'a data file that cannot be fetched', query: '', block: 'INTRO.DAT', args: [], code: 1 },
-    { name: 'bad keys in the address', query: '?keys=soon', block: null, args: ['--keys', 'soon'], code: 2 },
+    { name: 'a data file that cannot be fetched', query: '', file: 'INTRO.DAT', bytes: null, args: [], code: 1 },
+    { name: 'a data file cut short', query: '?keys=50', file: 'BRIMWEL.DAT', bytes: 4000, args: ['--keys', '50'], code: 1 },
+    { name: 'bad keys in the address', query: '?keys=soon', file: null, args: ['--keys', 'soon'], code: 2 },
   ];
   for (const item of cases) {
     test(item.name, async () => {
-      const prepare = item.block === null ? null : async (page) => {
-        await page.setRequestInterception(true);
-        page.on('request', (request) => {
-          if (request.url().endsWith(`/${item.block}`)) request.respond({ status: 404, body: 'not found' });
-          else request.continue();
-        });
-      };
+      let folder = null;
+      let prepare = null;
+      if (item.file !== null) {
+        folder = scratch();
+        for (const name of ['INTRO.DAT', 'BRIMWEL.DAT']) {
+          const bytes = fs.readFileSync(path.join(site, name));
+          if (name !== item.file) fs.writeFileSync(path.join(folder, name), bytes);
+          else if (item.bytes !== null) fs.writeFileSync(path.join(folder, name), bytes.subarray(0, item.bytes));
+        }
+        prepare = async (page) => {
+          await page.setRequestInterception(true);
+          page.on('request', (request) => {
+            if (!request.url().endsWith(`/${item.file}`)) return request.continue();
+            if (item.bytes === null) return request.respond({ status: 404, body: 'not found' });
+            return request.respond({
+              status: 200,
+              contentType: 'application/octet-stream',
+              body: fs.readFileSync(path.join(folder, item.file)),
+            });
+          });
+        };
+      }
       const page = await openPage(browser, address, item.query, prepare);
       try {
         await page.mouse.click(400, 300);
         const end = await until(page, (s) => s.exitCode !== null, 'the end');
         assert.equal(end.exitCode, item.code);
-        // The native program with the same options and the same file missing.
-        const data = item.block === null ? [] : ['--data', scratch()];
+        const data = folder === null ? [] : ['--data', folder];
         const expected = runNative(['--headless', ...data, ...item.args]);
         assert.equal(expected.code, item.code);
-        const said = lines((expected.stdout + expected.stderr).replace(/\r/g, ''));
+        // The page's data folder is /data.
+        const said = lines((expected.stdout + expected.stderr).replace(/\r/g, ''))
+          .map((line) => (folder === null ? line : line.split(folder).join('/data')));
         assert.ok(said.length > 0);
         const text = await page.evaluate(() => document.getElementById('notice').innerText);
         for (const line of said) assert.ok(text.includes(line), `the page shows "${line}":\n${text}`);
