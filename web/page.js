@@ -32,6 +32,7 @@
   let program = null;   // the compiled WebAssembly module, instantiated afresh for each run
   const data = new Map();
   let run = null;       // this run's instance
+  let upcoming = null;  // the next run's, made ahead
   let audio = null;
   let processor = null;
   let keys = [];        // key * 65536 + modifiers, as SDL names them
@@ -48,10 +49,11 @@
     // (a hidden tab, a stall) instead of catching up with it.
     frames: 0,
     dropped: 0,
-    // Milliseconds from navigation: the page ready for its first click, the first
-    // frame of the show drawn.
+    // Milliseconds from navigation: the page ready for its first click, the click,
+    // the program instantiated and started, the first frame of the show drawn.
     readyAt: null,
     startedAt: null,
+    runningAt: null,
     firstFrameAt: null,
     audio: { rate: 0, callbacks: 0, frames: 0, peak: 0 },
     audioState() {
@@ -192,6 +194,8 @@
     keys = [];
     xmasdemo.exitCode = code;
     xmasdemo.state = 'ended';
+    upcoming = instantiate();
+    upcoming.catch(() => {});
     const lines = output.slice();
     lines.push(`exit code ${code}`);
     say('the show has ended', lines.join('\n'), true);
@@ -236,6 +240,8 @@
         console.warn(`xmasdemo: ${name}: ${error.message || error}`);
       }
     }));
+    upcoming = instantiate();
+    upcoming.catch(() => {});   // start() says what went wrong
     xmasdemo.readyAt = performance.now();
     // A click or key while it loaded has started the show already.
     if (xmasdemo.state === 'loading') {
@@ -245,6 +251,35 @@
     return true;
   }
   const loaded = load();
+
+  // A fresh instance of the program for each run, made ahead of its click: a program
+  // that has ended cannot run again.
+  async function instantiate() {
+    const instance = await createXmasdemo({
+      noInitialRun: true,
+      instantiateWasm(imports, receive) {
+        WebAssembly.instantiate(program, imports).then(
+          (made) => receive(made, program),
+          (error) => failed(String(error.message || error)),
+        );
+        return {};
+      },
+      print: note,
+      printErr(line) {
+        // The host's own lines say what went wrong; the runtime's go to the console.
+        if (line.startsWith('xmasdemo:')) note(line);
+        else console.warn(line);
+      },
+      onExit: ended,
+      onAbort(what) {
+        failed(`the program stopped: ${what}`);
+      },
+      xmas: hooks,
+    });
+    instance.FS.mkdir('/data');
+    for (const [name, bytes] of data) instance.FS.writeFile(`/data/${name}`, bytes);
+    return instance;
+  }
 
   async function start() {
     if (xmasdemo.state === 'running' || xmasdemo.state === 'starting' || xmasdemo.state === 'failed') return;
@@ -274,35 +309,15 @@
     xmasdemo.audio = { rate: 0, callbacks: 0, frames: 0, peak: 0 };
     let instance;
     try {
-      instance = await createXmasdemo({
-        noInitialRun: true,
-        instantiateWasm(imports, receive) {
-          WebAssembly.instantiate(program, imports).then(
-            (made) => receive(made, program),
-            (error) => failed(String(error.message || error)),
-          );
-          return {};
-        },
-        print: note,
-        printErr(line) {
-          // The host's own lines say what went wrong; the runtime's go to the console.
-          if (line.startsWith('xmasdemo:')) note(line);
-          else console.warn(line);
-        },
-        onExit: ended,
-        onAbort(what) {
-          failed(`the program stopped: ${what}`);
-        },
-        xmas: hooks,
-      });
+      instance = await (upcoming || instantiate());
     } catch (error) {
       failed(String(error.message || error));
       return;
     }
-    instance.FS.mkdir('/data');
-    for (const [name, bytes] of data) instance.FS.writeFile(`/data/${name}`, bytes);
+    upcoming = null;
     run = instance;
     xmasdemo.state = 'running';
+    xmasdemo.runningAt = performance.now();
     if (holdFrame !== null) instance._BrowserHoldAt(holdFrame);
     instance.callMain(args);
   }

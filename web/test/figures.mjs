@@ -30,15 +30,18 @@ try {
     await page.mouse.click(400, 300);
     await page.waitForFunction(() => xmasdemo.firstFrameAt !== null, { timeout: 30000 });
     starts.push(await page.evaluate(() => ({
-      ready: xmasdemo.readyAt, click: xmasdemo.startedAt, frame: xmasdemo.firstFrameAt,
+      ready: xmasdemo.readyAt, click: xmasdemo.startedAt, running: xmasdemo.runningAt,
+      frame: xmasdemo.firstFrameAt,
     })));
     await page.close();
   }
   const median = (values) => values.sort((a, b) => a - b)[Math.floor(values.length / 2)];
   const ready = median(starts.map((s) => s.ready));
   const afterClick = median(starts.map((s) => s.frame - s.click));
+  const instantiating = median(starts.map((s) => s.running - s.click));
   console.log(`navigation to ready for the click: ${ready.toFixed(0)} ms; click to first frame: ` +
-              `${afterClick.toFixed(0)} ms; together ${(ready + afterClick).toFixed(0)} ms (median of 5)`);
+              `${afterClick.toFixed(0)} ms (${instantiating.toFixed(0)} ms of it to instantiate and start); ` +
+              `together ${(ready + afterClick).toFixed(0)} ms (median of 5)`);
 
   // The village: busy share of the main thread over 10 s, then retraces over 30 s.
   const page = await openPage(browser, address, '?seed=7&keys=100');
