@@ -156,7 +156,7 @@ bool WriteSome(int descriptor, const uint8_t* bytes, size_t& done, size_t size) 
   return true;
 }
 
-void WriterMain() {
+[[maybe_unused]] void WriterMain() {
   // The host's signals go to the show's thread; a pipe that ffmpeg closed is a
   // failed write here, not a signal.
   sigset_t blocked;
@@ -243,13 +243,13 @@ void WriterMain() {
 }
 
 // A descriptor at 10 or above, so that none of ours is already 3 or 4 in the child.
-int Lift(int descriptor) {
+[[maybe_unused]] int Lift(int descriptor) {
   int lifted = fcntl(descriptor, F_DUPFD_CLOEXEC, 10);
   close(descriptor);
   return lifted;
 }
 
-std::string FolderOf(const std::string& path) {
+[[maybe_unused]] std::string FolderOf(const std::string& path) {
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
@@ -351,6 +351,11 @@ void RecorderStart(const HostOptions& options, bool realTime) {
   FinalPath = options.RecordFile;
   Format = RecordFormatOf(FinalPath);
   if (Format == nullptr) CannotRecord("not a .mp4, .mkv or .webm file");
+#ifdef __EMSCRIPTEN__
+  // A web page starts no program (and the page never asks for a recording).
+  (void)realTime;
+  CannotRecord("a web page cannot run ffmpeg");
+#else
   Ffmpeg = FindOnPath("ffmpeg", std::getenv("PATH"));
   if (Ffmpeg.empty()) {
     std::fprintf(stderr,
@@ -426,6 +431,7 @@ void RecorderStart(const HostOptions& options, bool realTime) {
   Ahead.clear();
   Active = true;
   Writer = std::thread(WriterMain);
+#endif
 }
 
 bool Recording() { return Active; }
