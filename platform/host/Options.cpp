@@ -71,7 +71,7 @@ bool ParseSnapshot(const std::string& text, std::vector<Snapshot>& snapshots, st
 
 const char* const UsageLine =
     "usage: xmasdemo [--headless] [--keys LIST] [--seed N] [--no-sound-card] [--trace FILE] "
-    "[--snapshot F:FILE.png]... [--wav FILE] [--record FILE] [--max-frames N] [--data DIR] "
+    "[--snapshot F:FILE.png]... [--wav FILE] [--record FILE] [--frame-times FILE] [--max-frames N] [--data DIR] "
     "[--fullscreen] [--scale N] [--pixels even|sharp] [--aspect 4:3|square] [--volume 0..100] "
     "[--mute] [--help] [--version]";
 
@@ -93,6 +93,8 @@ const char* const HelpText =
     "                         frames a second, 1600x1200 (1600x1000 with --aspect square);\n"
     "                         FILE ends in .mp4 (H.264 + AAC), .mkv (H.264 + FLAC) or .webm\n"
     "                         (VP9 + Opus); in the window, what is shown and played\n"
+    "  --frame-times FILE     window: for each frame shown, write its retrace number and\n"
+    "                         when it was shown (CLOCK_MONOTONIC, microseconds)\n"
     "  --max-frames N         end with exit code 3 after N retraces (headless default: 84000,\n"
     "                         20 minutes of show)\n"
     "  --data DIR             the folder that holds INTRO.DAT and BRIMWEL.DAT (default: the\n"
@@ -269,15 +271,17 @@ ParseResult ParseHostOptions(int argc, const char* const* argv, HostOptions& opt
         return ParseResult::Error;
       }
       options.HaveMaxFrames = true;
-    } else if (option == "--trace" || option == "--wav" || option == "--data") {
+    } else if (option == "--trace" || option == "--wav" || option == "--data" ||
+               option == "--frame-times") {
       if (!takesValue(option == "--data" ? "a folder" : "a file name")) return ParseResult::Error;
       if (value.empty()) {
         error = option + (option == "--data" ? " wants a folder" : " wants a non-empty name");
         return ParseResult::Error;
       }
       std::string& target = option == "--trace" ? options.TraceFile
-                            : option == "--wav" ? options.WavFile
-                                                : options.DataDirectory;
+                            : option == "--wav"   ? options.WavFile
+                            : option == "--data"  ? options.DataDirectory
+                                                  : options.FrameTimesFile;
       target = value;
     } else if (option == "--snapshot") {
       if (!takesValue("F:FILE.png") || !ParseSnapshot(value, options.Snapshots, error))
@@ -287,6 +291,11 @@ ParseResult ParseHostOptions(int argc, const char* const* argv, HostOptions& opt
                                         : "unexpected argument '" + option + "'";
       return ParseResult::Error;
     }
+  }
+  if (!options.FrameTimesFile.empty() && options.Headless) {
+    // A virtual clock has no times worth writing down.
+    error = "--frame-times works in the window only";
+    return ParseResult::Error;
   }
   return ParseResult::Run;
 }

@@ -33,6 +33,7 @@ struct HostOptions {
   std::string TraceFile;
   std::vector<Snapshot> Snapshots;
   std::string WavFile;
+  std::string FrameTimesFile;
   bool HaveMaxFrames = false;
   uint32_t MaxFrames = 0;
   std::string DataDirectory;

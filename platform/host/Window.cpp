@@ -4,19 +4,20 @@
 #include <SDL.h>
 #include <dlfcn.h>
 
+#include <time.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "platform/Pc.h"
 #include "platform/Player.h"
 #include "platform/host/Host.h"
+#include "platform/host/MachineClock.h"
 #include "platform/host/Recorder.h"
 #include "platform/host/Snapshot.h"
 #include "platform/host/Sound.h"
@@ -27,8 +28,19 @@
 
 namespace {
 
-constexpr int AudioFrames = 512;                 // about 11 ms at 48 kHz
-constexpr uint64_t EventPumpNanos = 4000000;     // the longest sleep between two pumps
+constexpr int AudioFrames = 2048;                // about 43 ms at 48 kHz
+constexpr uint64_t FrameNanos = 1000000000 / RetracesPerSecond;
+// Before it sleeps, a sleep fetches the events when they have not been fetched for
+// most of a frame: once a frame when the show does not ask for keys itself, never
+// when it does, and so the close button is answered within about a frame.
+constexpr uint64_t PumpDueNanos = FrameNanos * 19 / 20;
+
+// The wall clock: CLOCK_MONOTONIC, as --frame-times reports it.
+uint64_t WallNow() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
+}
 
 bool SdlStarted = false;
 SDL_Window* Window = nullptr;
@@ -37,8 +49,11 @@ SDL_Texture* Texture = nullptr;
 SDL_Surface* Staging = nullptr;
 SDL_Surface* DrawnSurface = nullptr;
 int DrawnWidth = 0, DrawnHeight = 0;
-bool RowChanged[VgaHeight];
+FrameChange Changed;
 SDL_AudioDeviceID AudioDevice = 0;
+MachineClock Clock(WallNow);
+uint64_t LastPump = 0;   // wall time
+FILE* FrameTimes = nullptr;
 bool SoftwarePath = false;
 uint64_t FramesDrawn = 0;
 FrameCopy Shown;
@@ -162,16 +177,18 @@ SDL_Window* CreateWindow() {
                           size.Width, size.Height, flags);
 }
 
-// An accelerated renderer when the machine has a real one; else we draw into the
-// window's own framebuffer. The user's SDL_RENDER_DRIVER still rules.
+// An accelerated renderer when the machine has a graphics card; else we draw into the
+// window's own framebuffer. Which, is decided before any renderer is made. The user's
+// SDL_RENDER_DRIVER still rules.
 void OpenWindowAndRenderer() {
   const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
   bool userChose = chosen != nullptr && *chosen != 0;
   bool userSoftware = userChose && SDL_strcasecmp(chosen, "software") == 0;
-  if (!userSoftware) {
-    Window = CreateWindow();
-    if (Window == nullptr) CannotOpenWindow();
+  Window = CreateWindow();
+  if (Window == nullptr) CannotOpenWindow();
+  if (!userSoftware && (userChose || DisplayHasGraphicsCard(Window))) {
     Renderer = SDL_CreateRenderer(Window, -1, userChose ? 0 : SDL_RENDERER_ACCELERATED);
+    // A card its driver cannot use still renders in software: not worth it.
     if (Renderer != nullptr && (userChose || !RendersInSoftware(Renderer))) {
       Texture = CreateScreenTexture();
       if (Texture == nullptr) CannotOpenWindow();
@@ -180,14 +197,14 @@ void OpenWindowAndRenderer() {
     }
     if (Renderer != nullptr) SDL_DestroyRenderer(Renderer);
     Renderer = nullptr;
+    // The renderer made it an OpenGL window; the framebuffer wants a plain one.
     SDL_DestroyWindow(Window);
-    Window = nullptr;
+    Window = CreateWindow();
+    if (Window == nullptr) CannotOpenWindow();
   }
   // Without this hint SDL may keep the window's framebuffer in an OpenGL texture,
   // which a software rasteriser draws slowly.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  Window = CreateWindow();
-  if (Window == nullptr) CannotOpenWindow();
   if (SDL_GetWindowSurface(Window) == nullptr) CannotOpenWindow();
   SoftwarePath = true;
 }
@@ -267,25 +284,36 @@ void DrawAccelerated() {
   ++FramesDrawn;
 }
 
-// Straight into the window's framebuffer, and only the rows that changed.
+// Straight into the window's framebuffer, and only the areas that changed.
 void DrawSoftware(bool whole) {
   SDL_Surface* surface = SDL_GetWindowSurface(Window);
   if (surface == nullptr) return;
   if (surface->w != DrawnWidth || surface->h != DrawnHeight || surface != DrawnSurface) {
     whole = true;
   }
+  if (Changed.All) whole = true;
   ViewRect box = PictureRect(surface->w, surface->h, Pixels, Shape);
   SDL_Rect target{box.X, box.Y, box.Width, box.Height};
   if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
   if (surface->format->BytesPerPixel == 4) {
-    for (int i = 0; i < 256; ++i) {
-      Colours[i] = SDL_MapRGB(surface->format, ExpandColour(Shown.Dac[i * 3]),
-                              ExpandColour(Shown.Dac[i * 3 + 1]),
-                              ExpandColour(Shown.Dac[i * 3 + 2]));
+    // The colours only change with the colour table, which redraws the whole.
+    if (whole) {
+      for (int i = 0; i < 256; ++i) {
+        Colours[i] = SDL_MapRGB(surface->format, ExpandColour(Shown.Dac[i * 3]),
+                                ExpandColour(Shown.Dac[i * 3 + 1]),
+                                ExpandColour(Shown.Dac[i * 3 + 2]));
+      }
     }
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-    ScaleScreen(Shown.Screen, Colours, whole ? nullptr : RowChanged, box,
-                static_cast<uint32_t*>(surface->pixels), static_cast<size_t>(surface->pitch) / 4);
+    auto* pixels = static_cast<uint32_t*>(surface->pixels);
+    size_t pitch = static_cast<size_t>(surface->pitch) / 4;
+    if (whole) {
+      ScaleScreenArea(Shown.Screen, Colours, ViewRect{0, 0, VgaWidth, VgaHeight}, box, pixels, pitch);
+    } else {
+      for (int i = 0; i < Changed.Count; ++i) {
+        ScaleScreenArea(Shown.Screen, Colours, Changed.Areas[i], box, pixels, pitch);
+      }
+    }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   } else {
     // A framebuffer of another depth: let SDL convert and scale.
@@ -303,25 +331,13 @@ void DrawSoftware(bool whole) {
   if (whole) {
     SDL_UpdateWindowSurface(Window);
   } else {
-    // One rectangle for each run of changed rows.
-    SDL_Rect runs[VgaHeight];
+    SDL_Rect areas[MaxChangedAreas];
     int count = 0;
-    for (int y = 0; y < VgaHeight;) {
-      if (!RowChanged[y]) {
-        ++y;
-        continue;
-      }
-      int end = y;
-      while (end < VgaHeight && RowChanged[end]) ++end;
-      int first = 0, rows = 0, last = 0, lastRows = 0;
-      ScreenRowSpan(y, box.Height, first, rows);
-      ScreenRowSpan(end - 1, box.Height, last, lastRows);
-      if (last + lastRows > first) {
-        runs[count++] = SDL_Rect{box.X, box.Y + first, box.Width, last + lastRows - first};
-      }
-      y = end;
+    for (int i = 0; i < Changed.Count; ++i) {
+      ViewRect out = OutputArea(Changed.Areas[i], box);
+      if (out.Width > 0 && out.Height > 0) areas[count++] = SDL_Rect{out.X, out.Y, out.Width, out.Height};
     }
-    if (count > 0) SDL_UpdateWindowSurfaceRects(Window, runs, count);
+    if (count > 0) SDL_UpdateWindowSurfaceRects(Window, areas, count);
   }
   DrawnSurface = surface;
   DrawnWidth = surface->w;
@@ -384,6 +400,14 @@ bool WindowStart(const HostOptions& options) {
     SDL_SetError("it has only its %s driver", driver ? driver : "null");
     NoDisplay();
   }
+  if (!options.FrameTimesFile.empty()) {
+    FrameTimes = std::fopen(options.FrameTimesFile.c_str(), "w");
+    if (FrameTimes == nullptr) {
+      std::fprintf(stderr, "xmasdemo: cannot write the frame times file %s: %s\n",
+                   options.FrameTimesFile.c_str(), std::strerror(errno));
+      Halt(2);
+    }
+  }
   OpenWindowAndRenderer();
   SetWindowIcon();
   SDL_SetWindowMinimumSize(Window, 320, 240);
@@ -393,7 +417,10 @@ bool WindowStart(const HostOptions& options) {
   FramesDrawn = 0;
   SDL_ShowWindow(Window);
   ScriptedKeysStart(options.Keys);
-  return !options.NoSoundCard && OpenAudio();
+  bool sound = !options.NoSoundCard && OpenAudio();
+  Clock.Start();
+  LastPump = WallNow();
+  return sound;
 }
 
 void WindowStop() {
@@ -404,6 +431,13 @@ void WindowStop() {
   }
   TakePlayedSound();
   WavClose();
+  Clock.Resume();
+  if (FrameTimes != nullptr) {
+    bool failed = std::ferror(FrameTimes) != 0;
+    if (std::fclose(FrameTimes) != 0) failed = true;
+    FrameTimes = nullptr;
+    if (failed) std::fprintf(stderr, "xmasdemo: the frame times file could not be written in full\n");
+  }
   if (Staging != nullptr) SDL_FreeSurface(Staging);
   Staging = nullptr;
   DrawnSurface = nullptr;
@@ -419,15 +453,25 @@ void WindowStop() {
   FrameForget(Shown);
 }
 
-uint64_t WindowNow() {
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                   std::chrono::steady_clock::now().time_since_epoch())
-                                   .count());
+uint64_t WindowNow() { return Clock.Now(); }
+
+// Pause stops the machine's clock and the sound together; the show never sees the key.
+void TogglePause() {
+  if (Clock.Paused()) {
+    Clock.Resume();
+    if (AudioDevice != 0) SDL_PauseAudioDevice(AudioDevice, 0);
+    SDL_SetWindowTitle(Window, "xmasdemo");
+  } else {
+    Clock.Pause();
+    if (AudioDevice != 0) SDL_PauseAudioDevice(AudioDevice, 1);
+    SDL_SetWindowTitle(Window, "xmasdemo (paused)");
+  }
 }
 
-void WindowPumpEvents() {
+void PumpNow() {
   HostHaltOnSignal();
   if (!SdlStarted) return;
+  LastPump = WallNow();
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     switch (event.type) {
@@ -446,8 +490,13 @@ void WindowPumpEvents() {
           case ViewerKey::None:
             break;
         }
+        if (key == SDLK_PAUSE) {
+          if (event.key.repeat == 0) TogglePause();
+          break;
+        }
         PcKeystroke keystroke;
-        if (TranslateKey(key, modifiers, keystroke)) {
+        // What is typed during a pause is not kept for after it.
+        if (!Clock.Paused() && TranslateKey(key, modifiers, keystroke)) {
           BiosKeyboardPush(keystroke.Character, keystroke.ScanCode);
         }
         break;
@@ -481,21 +530,35 @@ void WindowPumpEvents() {
   }
 }
 
+// The show asks for the keys: fetch them now.
+void WindowPumpEvents() { PumpNow(); }
+
+// Sleeps on the wall clock until the machine's clock can reach time (see
+// MachineClock), fetching events once a frame meanwhile.
 void WindowSleepUntil(uint64_t time) {
   for (;;) {
-    WindowPumpEvents();
-    uint64_t now = WindowNow();
-    if (now >= time) return;
-    uint64_t wake = time - now > EventPumpNanos ? now + EventPumpNanos : time;
-    std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
-        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::nanoseconds(wake))));
+    HostHaltOnSignal();
+    uint64_t wake = 0;
+    if (Clock.Reach(time, wake)) return;
+    uint64_t now = WallNow();
+    if (now - LastPump >= PumpDueNanos) {
+      PumpNow();
+      continue;   // the Pause key may have come
+    }
+    if (Clock.Paused() || wake > now + FrameNanos) wake = now + FrameNanos;
+    timespec until{static_cast<time_t>(wake / 1000000000u), static_cast<long>(wake % 1000000000u)};
+    // A signal cuts the sleep short; the loop then looks at it.
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
   }
 }
 
 void WindowPresent(const uint8_t* screen, const uint8_t* dac) {
   if (Window == nullptr) return;
-  if (FrameRowsChanged(Shown, screen, dac, RowChanged)) Draw(false);
+  if (FrameChanges(Shown, screen, dac, Changed)) Draw(false);
+  if (FrameTimes != nullptr) {
+    std::fprintf(FrameTimes, "%u %llu\n", static_cast<unsigned>(RetraceCount()),
+                 static_cast<unsigned long long>(WallNow() / 1000));
+  }
 }
 
 void WindowRetraceEnded(uint32_t count) {
@@ -535,6 +598,7 @@ uint64_t WindowFramesDrawn() { return FramesDrawn; }
 SDL_Renderer* WindowRenderer() { return Renderer; }
 SDL_Window* WindowHandle() { return Window; }
 bool WindowSoftwarePath() { return SoftwarePath; }
+bool WindowPaused() { return Clock.Paused(); }
 SDL_AudioDeviceID WindowAudioDevice() { return AudioDevice; }
 
 bool WindowReadOutput(std::vector<uint32_t>& argb, int& width, int& height) {

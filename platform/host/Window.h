@@ -22,3 +22,10 @@ bool WindowReadOutput(std::vector<uint32_t>& argb, int& width, int& height);
 // show nothing (offscreen, dummy) when there is no display; only a request in
 // SDL_VIDEODRIVER (requested, may list several) makes them acceptable.
 bool VideoDriverShowsAWindow(const char* driver, const char* requested);
+
+// Whether the window's display draws with a graphics card (a device under /dev/dri
+// and a display that renders on it), decided without making a renderer.
+bool DisplayHasGraphicsCard(SDL_Window* window);
+
+// The machine's clock is paused (the Pause key).
+bool WindowPaused();

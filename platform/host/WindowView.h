@@ -71,4 +71,23 @@ void ScaleScreen(const uint8_t* screen, const uint32_t* colours, const bool* row
                  ViewRect box, uint32_t* pixels, size_t pitchPixels);
 // The output rows that show screen row y in a box of that height: first, first + count.
 void ScreenRowSpan(int y, int boxHeight, int& first, int& count);
+// The same for the output columns that show screen column x.
+void ScreenColumnSpan(int x, int boxWidth, int& first, int& count);
+
+// What changed since the frame kept, as few rectangles of the screen (in its pixels)
+// as cover every changed pixel without much that did not change: each rectangle is
+// one copy to the display, so two nearby changes share one, two far apart do not.
+constexpr int MaxChangedAreas = 16;
+struct FrameChange {
+  bool All;     // the colour table changed or nothing was kept: everything
+  int Count;    // rectangles in Areas (0: nothing changed)
+  ViewRect Areas[MaxChangedAreas];
+};
+// Like FrameChanged, and says what changed.
+bool FrameChanges(FrameCopy& copy, const uint8_t* screen, const uint8_t* dac, FrameChange& change);
+// The output rectangle that shows a screen area in box.
+ViewRect OutputArea(ViewRect area, ViewRect box);
+// Like ScaleScreen, for the output pixels that show one screen area only.
+void ScaleScreenArea(const uint8_t* screen, const uint32_t* colours, ViewRect area, ViewRect box,
+                     uint32_t* pixels, size_t pitchPixels);
 inline void FrameForget(FrameCopy& copy) { copy.Valid = false; }

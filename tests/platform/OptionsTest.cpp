@@ -28,6 +28,7 @@ TEST(Options, NoArgumentsIsTheShowInAWindow) {
   EXPECT_TRUE(options.Snapshots.empty());
   EXPECT_TRUE(options.TraceFile.empty());
   EXPECT_TRUE(options.WavFile.empty());
+  EXPECT_TRUE(options.FrameTimesFile.empty());
   EXPECT_TRUE(options.DataDirectory.empty());
   EXPECT_TRUE(options.RecordFile.empty());
   EXPECT_FALSE(options.FullScreen);
@@ -65,6 +66,15 @@ TEST(Options, TheViewersOptionsFillTheirFields) {
   // A name that starts with a dash is still the file's name.
   ASSERT_EQ(Parse({"--record", "-show.webm"}, options, error), ParseResult::Run) << error;
   EXPECT_EQ(options.RecordFile, "-show.webm");
+}
+
+TEST(Options, FrameTimesAreTheWindows) {
+  HostOptions options;
+  std::string error;
+  ASSERT_EQ(Parse({"--frame-times", "times.txt"}, options, error), ParseResult::Run) << error;
+  EXPECT_EQ(options.FrameTimesFile, "times.txt");
+  ASSERT_EQ(Parse({"--frame-times=t2"}, options, error), ParseResult::Run) << error;
+  EXPECT_EQ(options.FrameTimesFile, "t2");
 }
 
 TEST(Options, EveryOptionFillsItsField) {
@@ -146,7 +156,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"PixelsMissing", {"--pixels"}}, BadCase{"AspectUnknown", {"--aspect", "16:9"}},
         BadCase{"VolumeTooLoud", {"--volume", "101"}}, BadCase{"VolumeNegative", {"--volume", "-1"}},
         BadCase{"VolumeEmpty", {"--volume="}}, BadCase{"MuteWithValue", {"--mute=1"}},
-        BadCase{"FullScreenWithValue", {"--fullscreen=no"}}),
+        BadCase{"FullScreenWithValue", {"--fullscreen=no"}},
+        BadCase{"FrameTimesMissing", {"--frame-times"}},
+        BadCase{"FrameTimesEmpty", {"--frame-times="}},
+        BadCase{"FrameTimesHeadless", {"--headless", "--frame-times", "t.txt"}}),
     NameOfCase());
 
 TEST(Options, HelpAndVersionWin) {
