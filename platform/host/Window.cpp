@@ -4,6 +4,8 @@
 #include <SDL.h>
 #include <dlfcn.h>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -77,6 +79,31 @@ std::string Variable(const char* name) {
                "try --headless\n",
                Variable("DISPLAY").c_str(), Variable("WAYLAND_DISPLAY").c_str(), SDL_GetError());
   Halt(1);
+}
+
+// The show's thread runs a fraction of a millisecond a frame and must run as soon as
+// its retrace is due. A scheduler that lets a thread ask for short slices (Linux's
+// EEVDF, 6.12 and later) then runs it promptly on waking, ahead of busy work of the
+// same priority; older kernels refuse or ignore the request, which costs nothing.
+void AskForShortSlices() {
+#if defined(SYS_sched_setattr)
+  struct Attributes {
+    uint32_t Size, Policy;
+    uint64_t Flags;
+    int32_t Nice;
+    uint32_t Priority;
+    uint64_t Runtime, Deadline, Period;
+  };
+  Attributes attributes{};
+  attributes.Size = sizeof attributes;
+  attributes.Policy = 0;   // SCHED_OTHER: the same priority as before
+  errno = 0;
+  int nice = getpriority(PRIO_PROCESS, 0);
+  if (errno != 0) return;
+  attributes.Nice = nice;
+  attributes.Runtime = 1000000;   // 1 ms slices instead of about 3
+  syscall(SYS_sched_setattr, 0, &attributes, 0);
+#endif
 }
 
 [[noreturn]] void CannotOpenWindow() {
@@ -418,6 +445,7 @@ bool WindowStart(const HostOptions& options) {
   SDL_ShowWindow(Window);
   ScriptedKeysStart(options.Keys);
   bool sound = !options.NoSoundCard && OpenAudio();
+  AskForShortSlices();
   Clock.Start();
   LastPump = WallNow();
   return sound;
@@ -556,8 +584,11 @@ void WindowPresent(const uint8_t* screen, const uint8_t* dac) {
   if (Window == nullptr) return;
   if (FrameChanges(Shown, screen, dac, Changed)) Draw(false);
   if (FrameTimes != nullptr) {
-    std::fprintf(FrameTimes, "%u %llu\n", static_cast<unsigned>(RetraceCount()),
+    uint32_t retrace = RetraceCount();
+    std::fprintf(FrameTimes, "%u %llu\n", static_cast<unsigned>(retrace),
                  static_cast<unsigned long long>(WallNow() / 1000));
+    // Once a second, so that a run killed from outside leaves most of its times.
+    if (retrace % RetracesPerSecond == 0) std::fflush(FrameTimes);
   }
 }
 
