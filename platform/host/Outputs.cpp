@@ -57,6 +57,7 @@ std::vector<OutputFile> OutputFiles(const HostOptions& options) {
   if (!options.WavFile.empty()) outputs.push_back({"--wav", options.WavFile});
   for (const Snapshot& shot : options.Snapshots) outputs.push_back({"--snapshot", shot.File});
   if (!options.RecordFile.empty()) outputs.push_back({"--record", options.RecordFile});
+  if (!options.FrameTimesFile.empty()) outputs.push_back({"--frame-times", options.FrameTimesFile});
   return outputs;
 }
 

@@ -17,7 +17,7 @@ void GuardStandardDescriptors();
 // An output file as its option names it. Every option that writes a file is listed,
 // so that none of them can name the data.
 struct OutputFile {
-  std::string Option;   // "--trace", "--wav", "--snapshot", "--record"
+  std::string Option;   // "--trace", "--wav", "--snapshot", "--record", "--frame-times"
   std::string Path;
 };
 std::vector<OutputFile> OutputFiles(const HostOptions& options);

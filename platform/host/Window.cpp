@@ -16,6 +16,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/Machine.h"
+#include "platform/OutputStream.h"
 #include "platform/Pc.h"
 #include "platform/Player.h"
 #include "platform/host/Host.h"
@@ -55,7 +57,7 @@ FrameChange Changed;
 SDL_AudioDeviceID AudioDevice = 0;
 MachineClock Clock(WallNow);
 uint64_t LastPump = 0;   // wall time
-FILE* FrameTimes = nullptr;
+OutputStream FrameTimes;   // --frame-times
 bool SoftwarePath = false;
 uint64_t FramesDrawn = 0;
 FrameCopy Shown;
@@ -428,10 +430,10 @@ bool WindowStart(const HostOptions& options) {
     NoDisplay();
   }
   if (!options.FrameTimesFile.empty()) {
-    FrameTimes = std::fopen(options.FrameTimesFile.c_str(), "w");
-    if (FrameTimes == nullptr) {
+    std::string reason;
+    if (!OutputCreate(FrameTimes, options.FrameTimesFile, reason)) {
       std::fprintf(stderr, "xmasdemo: cannot write the frame times file %s: %s\n",
-                   options.FrameTimesFile.c_str(), std::strerror(errno));
+                   options.FrameTimesFile.c_str(), reason.c_str());
       Halt(2);
     }
   }
@@ -460,11 +462,9 @@ void WindowStop() {
   TakePlayedSound();
   WavClose();
   Clock.Resume();
-  if (FrameTimes != nullptr) {
-    bool failed = std::ferror(FrameTimes) != 0;
-    if (std::fclose(FrameTimes) != 0) failed = true;
-    FrameTimes = nullptr;
-    if (failed) std::fprintf(stderr, "xmasdemo: the frame times file could not be written in full\n");
+  if (FrameTimes.Stream != nullptr && !OutputClose(FrameTimes)) {
+    OutputFailed(FrameTimes, "frame times file");
+    HaltFailed(2);
   }
   if (Staging != nullptr) SDL_FreeSurface(Staging);
   Staging = nullptr;
@@ -583,12 +583,17 @@ void WindowSleepUntil(uint64_t time) {
 void WindowPresent(const uint8_t* screen, const uint8_t* dac) {
   if (Window == nullptr) return;
   if (FrameChanges(Shown, screen, dac, Changed)) Draw(false);
-  if (FrameTimes != nullptr) {
+  if (FrameTimes.Stream != nullptr) {
     uint32_t retrace = RetraceCount();
-    std::fprintf(FrameTimes, "%u %llu\n", static_cast<unsigned>(retrace),
-                 static_cast<unsigned long long>(WallNow() / 1000));
-    // Once a second, so that a run killed from outside leaves most of its times.
-    if (retrace % RetracesPerSecond == 0) std::fflush(FrameTimes);
+    char line[48];
+    int length = std::snprintf(line, sizeof line, "%u %llu\n", static_cast<unsigned>(retrace),
+                               static_cast<unsigned long long>(WallNow() / 1000));
+    // Flushed once a second, so that a run killed from outside leaves most of its times.
+    if (!OutputWrite(FrameTimes, line, static_cast<size_t>(length)) ||
+        (retrace % RetracesPerSecond == 0 && !OutputFlush(FrameTimes))) {
+      OutputFailed(FrameTimes, "frame times file");
+      Halt(2);
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/Pc.h"
 #include "platform/host/Options.h"
+#include "platform/host/Outputs.h"
 #include "support/MachineReset.h"
 
 namespace {
@@ -113,6 +114,22 @@ TEST(Options, EveryOptionFillsItsField) {
   EXPECT_EQ(options.Keys[2].ScanCode, ScanCode::F1);
   EXPECT_EQ(options.Keys[3].Frame, 9u);
   EXPECT_EQ(options.Keys[3].Character, 0x1B);
+}
+
+TEST(Options, EveryFileTheRunWritesIsAnOutput) {
+  // So that none of them can name the data.
+  HostOptions options;
+  std::string error;
+  ASSERT_EQ(Parse({"--trace", "t", "--snapshot", "3:s.png", "--frame-times", "f"}, options, error),
+            ParseResult::Run)
+      << error;
+  std::vector<OutputFile> outputs = OutputFiles(options);
+  ASSERT_EQ(outputs.size(), 3u);
+  EXPECT_EQ(outputs[0].Option, "--trace");
+  EXPECT_EQ(outputs[1].Option, "--snapshot");
+  EXPECT_EQ(outputs[1].Path, "s.png");
+  EXPECT_EQ(outputs[2].Option, "--frame-times");
+  EXPECT_EQ(outputs[2].Path, "f");
 }
 
 struct BadCase {
