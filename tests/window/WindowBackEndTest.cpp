@@ -533,7 +533,10 @@ TEST_F(WindowBackEndTest, SleepsUntilTheTimeAndPumpsMeanwhile) {
   uint64_t second = WindowHost.Machine->Now();
   EXPECT_GE(second, first);
   PushKey(SDLK_x, KMOD_NONE);
-  uint64_t until = WindowHost.Machine->Now() + 20000000;
+  // The machine's clock stands where it was last slept to, behind the wall clock by
+  // what has run since (a slow start may take tens of milliseconds): far enough ahead,
+  // the sleep still lasts a while.
+  uint64_t until = WindowHost.Machine->Now() + 200000000;
   WindowHost.Machine->SleepUntil(until);
   EXPECT_GE(WindowHost.Machine->Now(), until);
   // The key arrived during the sleep, with no pump of the test's own.
