@@ -9,14 +9,7 @@
 #include <filesystem>
 
 #include "platform/DosFiles.h"
-
-#ifndef XMAS_INSTALLED_DATA
-#define XMAS_INSTALLED_DATA "/usr/local/share/xmasdemo"
-#endif
-// The installed data folder as seen from the installed program's folder.
-#ifndef XMAS_DATA_FROM_PROGRAM
-#define XMAS_DATA_FROM_PROGRAM "../share/xmasdemo"
-#endif
+#include "platform/host/InstallPaths.h"
 
 namespace {
 

@@ -5,14 +5,8 @@
 #include <algorithm>
 
 #include "platform/Pc.h"
+#include "platform/host/InstallPaths.h"
 #include "platform/host/Recorder.h"
-
-#ifndef XMAS_INSTALLED_DATA
-#define XMAS_INSTALLED_DATA "/usr/local/share/xmasdemo"
-#endif
-#ifndef XMAS_DATA_FROM_PROGRAM
-#define XMAS_DATA_FROM_PROGRAM "../share/xmasdemo"
-#endif
 
 namespace {
 
