@@ -90,6 +90,16 @@ void PolicyRetraceEnded(uint32_t count) {
   Chosen->RetraceEnded(count);
 }
 
+// A file the run will write, made and written to before the show: one that cannot be
+// ends the run now rather than when its turn comes.
+void RequireWritable(const char* what, const std::string& path) {
+  std::string reason;
+  if (OutputCheck(path, reason)) return;
+  std::fprintf(stderr, "xmasdemo: cannot write the %s %s: %s\n", what, path.c_str(), reason.c_str());
+  TheOptions = HostOptions{};
+  Halt(2);
+}
+
 const BackEnd Policy = {PolicyStop,    PolicyNow,          PolicySleepUntil,   PolicyPumpEvents,
                         PolicyPresent, PolicyRetraceEnded, PolicyKeysMayArrive};
 
@@ -170,23 +180,8 @@ void HostStartup(int argc, char** argv, const HostBackEnd& shown) {
     Halt(2);
   }
   // Every file the run is to write is made and written to now, not when its turn comes.
-  for (const Snapshot& shot : TheOptions.Snapshots) {
-    std::string reason;
-    if (!OutputCheck(shot.File, reason)) {
-      std::fprintf(stderr, "xmasdemo: cannot write the snapshot %s: %s\n", shot.File.c_str(), reason.c_str());
-      TheOptions = HostOptions{};
-      Halt(2);
-    }
-  }
-  if (!TheOptions.WavFile.empty()) {
-    std::string reason;
-    if (!OutputCheck(TheOptions.WavFile, reason)) {
-      std::fprintf(stderr, "xmasdemo: cannot write the WAV file %s: %s\n", TheOptions.WavFile.c_str(),
-                   reason.c_str());
-      TheOptions = HostOptions{};
-      Halt(2);
-    }
-  }
+  for (const Snapshot& shot : TheOptions.Snapshots) RequireWritable("snapshot", shot.File);
+  if (!TheOptions.WavFile.empty()) RequireWritable("WAV file", TheOptions.WavFile);
   SnapshotTaken.assign(TheOptions.Snapshots.size(), false);
   if (!TheOptions.TraceFile.empty() && !TraceOpen(TheOptions.TraceFile.c_str())) {
     std::fprintf(stderr, "xmasdemo: cannot write the trace file %s: %s\n",
