@@ -467,6 +467,14 @@ TEST_F(WindowBackEndTest, TheWavHoldsWhatWasPlayedAtTheViewersVolume) {
     std::vector<uint8_t> played = ReadFileBytes(device);
     std::vector<uint8_t> wav = ReadFileBytes(options.WavFile);
     ASSERT_GE(played.size(), 8u * 4096);
+    // SDL opens a device paused and may write a buffer of its own silence before the
+    // program unpauses it and its callback runs: that was never the program's to record.
+    ASSERT_GE(wav.size(), 44u);
+    size_t extra = played.size() > wav.size() - 44 ? played.size() - (wav.size() - 44) : 0;
+    ASSERT_EQ(extra % (4 * 2048), 0u) << "only whole device buffers of SDL's own";
+    ASSERT_TRUE(std::all_of(played.begin(), played.begin() + static_cast<std::ptrdiff_t>(extra),
+                            [](uint8_t byte) { return byte == 0; }));
+    played.erase(played.begin(), played.begin() + static_cast<std::ptrdiff_t>(extra));
     ASSERT_GE(wav.size(), 44u + played.size());
     EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
     uint32_t data = static_cast<uint32_t>(wav[40] | wav[41] << 8 | wav[42] << 16 | wav[43] << 24);
