@@ -8,6 +8,8 @@
 // Video: lets the beam run through one whole retrace (start and end), as the display
 // does while a program waits for something else.
 void PassOneRetrace();
+// When the beam's first retrace begins: machine nanoseconds after time 0.
+uint64_t FirstRetraceBegins();
 // Tests: no retrace counted yet, the DAC black, and forget what the status port last
 // showed and the trace's last checksums.
 void VideoReset();

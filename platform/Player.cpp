@@ -34,6 +34,10 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
+#if !defined(__EMSCRIPTEN__)
+#include <system_error>
+#include <thread>
+#endif
 
 #include "platform/DosFiles.h"
 #include "platform/Machine.h"
@@ -286,6 +290,56 @@ void ApplyVolumes(Song* song) {
 
 void InitPlayer() {}
 
+#if !defined(__EMSCRIPTEN__)
+namespace {
+
+// Joined at the latest when the process ends without Halt (a test's main returning).
+struct PreparingThread {
+  std::thread Thread;
+  ~PreparingThread() {
+    if (Thread.joinable()) Thread.join();
+  }
+};
+PreparingThread Preparing;
+bool Prepared = false;
+
+void FinishPreparing() {
+  if (Preparing.Thread.joinable()) Preparing.Thread.join();
+}
+
+// The smallest module the library opens: a header whose one position names one empty
+// pattern. Opening it builds what every later module shares.
+void OpenEmptyModule() {
+  std::vector<uint8_t> bytes(HeaderBytes + PatternBytes, 0);
+  bytes[SongLengthAt] = 1;
+  std::memcpy(&bytes[SignatureAt], "M.K.", 4);
+  openmpt_module* module = openmpt_module_create_from_memory2(
+      bytes.data(), bytes.size(), openmpt_log_func_silent, nullptr, openmpt_error_func_ignore, nullptr,
+      nullptr, nullptr, nullptr);
+  if (module != nullptr) openmpt_module_destroy(module);
+}
+
+}  // namespace
+
+void PlayerPrepare() {
+  if (Prepared) return;
+  Prepared = true;
+  AtHalt(FinishPreparing);
+  try {
+    Preparing.Thread = std::thread(OpenEmptyModule);
+  } catch (const std::system_error&) {
+    // No thread to be had: the first module builds the tables itself, as it would.
+  }
+}
+void PlayerPrepared() { FinishPreparing(); }
+#else
+void PlayerPrepare() {}
+void PlayerPrepared() {}
+namespace {
+void FinishPreparing() {}
+}  // namespace
+#endif
+
 void PlayModule(uint16_t& result, uint16_t, uint16_t, uint16_t, uint16_t endMode, const char* fileName) {
   const char* traceName = fileName != nullptr ? fileName : "";
   if (Slot.load(std::memory_order_acquire) != nullptr) {
@@ -293,6 +347,7 @@ void PlayModule(uint16_t& result, uint16_t, uint16_t, uint16_t, uint16_t endMode
     TraceEvent("module %s %u", traceName, static_cast<unsigned>(result));
     return;
   }
+  FinishPreparing();
   LoadLog.clear();
   std::vector<uint8_t> bytes;
   size_t poolNeeded = 0;

@@ -34,6 +34,13 @@ enum : uint16_t {
 constexpr uint16_t PlayerEndRepeat = 4;
 
 void InitPlayer();
+// The library builds its tables (its resampler's, some tens of milliseconds of work)
+// when it opens its first module. A back end that has other things to do before the
+// show starts (open a window) can have them built meanwhile on a thread of its own,
+// and then wait for it with PlayerPrepared (PlayModule and Halt wait for it too). Once
+// only; nothing on a host without threads.
+void PlayerPrepare();
+void PlayerPrepared();
 // Reads the module from byte 0 of the named (DOS) file and starts it; result as above.
 // Of the settings only endMode is honoured. The host has one output, mixes at
 // PlayerSampleRate and plays every effect as written, so device, rate and effectOption

@@ -49,6 +49,16 @@ bool BeamInRetrace(uint64_t t, uint64_t& change) {
   return inRetrace;
 }
 
+}  // namespace
+
+uint64_t FirstRetraceBegins() {
+  uint64_t change = 0;
+  BeamInRetrace(0, change);
+  return change;
+}
+
+namespace {
+
 void TraceFrame() {
   uint32_t dacCrc = static_cast<uint32_t>(crc32(0L, Dac, sizeof Dac));
   uint32_t screenCrc = static_cast<uint32_t>(crc32(0L, VgaMemory, VgaBytes));

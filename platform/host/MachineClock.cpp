@@ -1,9 +1,10 @@
 // The machine's time, following the wall clock without skipping.
 #include "platform/host/MachineClock.h"
 
-void MachineClock::Start() {
+void MachineClock::Start(uint64_t already) {
   Time = 0;
-  Offset = Wall();
+  uint64_t now = Wall();
+  Offset = now > already ? now - already : 0;
   IsPaused = false;
   PausedAt = 0;
   Dropped = 0;

@@ -32,8 +32,11 @@ class MachineClock {
 
   explicit MachineClock(WallClock wall) : Wall(wall) {}
 
-  // Machine time 0 is now, running.
-  void Start();
+  // Machine time 0 was `already` nanoseconds ago on the wall clock, running. A back end
+  // that starts the machine just before its first retrace (already =
+  // FirstRetraceBegins()) shows the show's first frame at once instead of most of a
+  // frame later; the times up to `already` count as reached on time, not late.
+  void Start(uint64_t already = 0);
   // Machine time in nanoseconds: the last time reached (0 after Start).
   uint64_t Now() const { return Time; }
   // Tries to reach machine time `time`. True when it has been reached (the clock now

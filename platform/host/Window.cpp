@@ -143,6 +143,12 @@ void QuietWaylandProbe() {
   if (setHandler != nullptr) setHandler(SilentWayland);
 }
 
+// The show takes no text, so the compose sequences of the user's locale (thousands of
+// lines, which the X input method and xkbcommon read at every start, some 15 ms) are of
+// no use to it: it asks for an empty table. Keys still arrive as keys, and the show
+// reads keys, never composed text.
+void SkipComposeTable() { setenv("XCOMPOSEFILE", "/dev/null", 1); }
+
 void AudioIsSilent(const char* reason) {
   std::fprintf(stderr, "xmasdemo: no audio device, so the show runs silent (SDL: %s)\n", reason);
 }
@@ -422,6 +428,11 @@ bool WindowStart(const HostOptions& options) {
   // the shell had set to be ignored as it was.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   QuietWaylandProbe();
+  SkipComposeTable();
+  // Before any other thread runs, as the environment is set above. The library's tables
+  // are built while SDL opens the display and the show starts; the thread ends by
+  // itself, and the show's first module waits for it.
+  PlayerPrepare();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) NoDisplay();
   SdlStarted = true;
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -448,7 +459,8 @@ bool WindowStart(const HostOptions& options) {
   ScriptedKeysStart(options.Keys);
   bool sound = !options.NoSoundCard && OpenAudio();
   AskForShortSlices();
-  Clock.Start();
+  // The machine starts just before its first retrace, so the first frame shows at once.
+  Clock.Start(FirstRetraceBegins());
   LastPump = WallNow();
   return sound;
 }

@@ -3,6 +3,8 @@
 // show's thread and the audio side.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -355,6 +357,33 @@ TEST_F(PlayerTest, SameModuleSameSamples) {
   ASSERT_EQ(PlayBytes(bytes), PlayerOk);
   Sound second = Render(Second, 685);   // the same whatever the pieces the back end asks
   EXPECT_TRUE(first.Samples == second.Samples);
+}
+
+int ThreadsOfThisProcess() {
+  int threads = 0;
+  if (DIR* tasks = opendir("/proc/self/task")) {
+    while (dirent* entry = readdir(tasks)) threads += entry->d_name[0] != '.';
+    closedir(tasks);
+  }
+  return threads;
+}
+
+// The library's tables built on a thread beforehand: the module that follows at once
+// sounds as it always does, and the thread is gone once it plays.
+TEST_F(PlayerTest, PreparedBeforehandTheSameSamplesAndNoThreadLeft) {
+  std::vector<uint8_t> bytes = WriteModule(SmallModule());
+  ASSERT_EQ(PlayBytes(bytes), PlayerOk);
+  Sound before = Render(Second / 2, 800);
+  StopPlayer();
+  int threads = ThreadsOfThisProcess();
+  ASSERT_GT(threads, 0);
+  PlayerPrepare();
+  PlayerPrepare();   // once only
+  ASSERT_EQ(PlayBytes(bytes), PlayerOk);   // waits for it
+  EXPECT_EQ(ThreadsOfThisProcess(), threads);
+  PlayerPrepared();   // and so returns at once
+  Sound after = Render(Second / 2, 800);
+  EXPECT_TRUE(before.Samples == after.Samples);
 }
 
 // A note on one channel only; the first and fourth channels sound mostly on the left,

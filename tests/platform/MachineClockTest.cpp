@@ -170,6 +170,23 @@ TEST_F(MachineClockTest, ALongStallDropsTheGapInsteadOfRacing) {
   EXPECT_EQ(gaps, 1);
 }
 
+// Started just before its first retrace: the first one comes at once, not most of a
+// frame later, and every one after it keeps the frame's period from there.
+TEST_F(MachineClockTest, StartedBeforeTheFirstRetraceShowsItAtOnce) {
+  Clock.Start(FirstRetraceBegins());
+  ASSERT_EQ(FirstRetraceBegins(), RetraceDue(0));
+  constexpr uint32_t Frames = 140;
+  RunFrames(Frames);
+  ExpectEveryRetraceOnce(Frames);
+  EXPECT_EQ(Presents[0].Wall, WallStart);
+  for (uint32_t k = 0; k < Frames; ++k) {
+    uint64_t due = WallStart + RetraceDue(k) - RetraceDue(0);
+    ASSERT_GE(Presents[k].Wall + MachineClock::CoalesceNanos, due) << "retrace " << k;
+    ASSERT_LE(Presents[k].Wall, due) << "retrace " << k;
+  }
+  EXPECT_EQ(Clock.DroppedNanos(), 0u);
+}
+
 TEST_F(MachineClockTest, ASteadyHourDoesNotDrift) {
   // A host that wakes up to 0.6 ms late, a little differently each time.
   uint32_t state = 12345;

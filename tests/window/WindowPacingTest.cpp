@@ -17,6 +17,7 @@
 #include "platform/BackEnd.h"
 #include "platform/Machine.h"
 #include "platform/Pc.h"
+#include "platform/Player.h"
 #include "platform/host/Host.h"
 #include "platform/host/Window.h"
 #include "support/MachineReset.h"
@@ -187,7 +188,9 @@ TEST_F(WindowPacingTest, WithoutAGraphicsCardNoRendererIsMade) {
   EXPECT_TRUE(WindowSoftwarePath());
   EXPECT_EQ(WindowRenderer(), nullptr);
   EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
-  // The audio thread is the only one added, and no OpenGL library was loaded.
+  // The audio thread is the only one added, once the music library's start-up thread
+  // has ended, and no OpenGL library was loaded.
+  PlayerPrepared();
   EXPECT_LE(ThreadCount(), threads + 1);
   std::vector<std::string> now = GraphicsLibraries();
   for (const std::string& name : now) {
