@@ -255,7 +255,7 @@ void ScaleScreenArea(const uint8_t* screen, const uint32_t* colours, ViewRect ar
   // the box is a whole multiple of the screen's width, all the same.
   uint16_t counts[VgaWidth];
   bool even = box.Width % VgaWidth == 0 && box.Width / VgaWidth <= 6;
-  for (int x = 0; x < area.Width; ++x) {
+  for (int x = 0; !even && x < area.Width; ++x) {
     int first = 0, count = 0;
     ScreenColumnSpan(area.X + x, box.Width, first, count);
     counts[x] = static_cast<uint16_t>(count);
