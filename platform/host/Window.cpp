@@ -51,7 +51,7 @@ SDL_Window* Window = nullptr;
 SDL_Renderer* Renderer = nullptr;
 SDL_Texture* Texture = nullptr;
 SDL_Surface* Staging = nullptr;
-SDL_Surface* DrawnSurface = nullptr;
+const void* DrawnTarget = nullptr;   // the framebuffer drawn last
 int DrawnWidth = 0, DrawnHeight = 0;
 FrameChange Changed;
 SDL_AudioDeviceID AudioDevice = 0;
@@ -240,7 +240,7 @@ void OpenWindowAndRenderer() {
   // Without this hint SDL may keep the window's framebuffer in an OpenGL texture,
   // which a software rasteriser draws slowly.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_GetWindowSurface(Window) == nullptr) CannotOpenWindow();
+  if (!SharedFrameOpen(Window) && SDL_GetWindowSurface(Window) == nullptr) CannotOpenWindow();
   SoftwarePath = true;
 }
 
@@ -319,64 +319,97 @@ void DrawAccelerated() {
   ++FramesDrawn;
 }
 
-// Straight into the window's framebuffer, and only the areas that changed.
-void DrawSoftware(bool whole) {
-  SDL_Surface* surface = SDL_GetWindowSurface(Window);
-  if (surface == nullptr) return;
-  if (surface->w != DrawnWidth || surface->h != DrawnHeight || surface != DrawnSurface) {
-    whole = true;
+// The screen scaled into 32-bit pixels: all of it, or the areas that changed.
+void DrawScaled(bool whole, const ViewRect& box, uint32_t* pixels, size_t pitch) {
+  if (whole) {
+    ScaleScreenArea(Shown.Screen, Colours, ViewRect{0, 0, VgaWidth, VgaHeight}, box, pixels, pitch);
+  } else {
+    for (int i = 0; i < Changed.Count; ++i) ScaleScreenArea(Shown.Screen, Colours, Changed.Areas[i], box, pixels, pitch);
   }
-  if (Changed.All) whole = true;
-  ViewRect box = PictureRect(surface->w, surface->h, Pixels, Shape);
+}
+
+// Into SDL's window surface; false when it cannot be drawn in.
+bool DrawIntoSurface(SDL_Surface* surface, bool whole, const ViewRect& box) {
   SDL_Rect target{box.X, box.Y, box.Width, box.Height};
-  if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
   if (surface->format->BytesPerPixel == 4) {
-    // The colours only change with the colour table, which redraws the whole.
     if (whole) {
+      SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+      // The colours only change with the colour table, which redraws the whole.
       for (int i = 0; i < 256; ++i) {
         Colours[i] = SDL_MapRGB(surface->format, ExpandColour(Shown.Dac[i * 3]),
-                                ExpandColour(Shown.Dac[i * 3 + 1]),
-                                ExpandColour(Shown.Dac[i * 3 + 2]));
+                                ExpandColour(Shown.Dac[i * 3 + 1]), ExpandColour(Shown.Dac[i * 3 + 2]));
       }
     }
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-    auto* pixels = static_cast<uint32_t*>(surface->pixels);
-    size_t pitch = static_cast<size_t>(surface->pitch) / 4;
-    if (whole) {
-      ScaleScreenArea(Shown.Screen, Colours, ViewRect{0, 0, VgaWidth, VgaHeight}, box, pixels, pitch);
-    } else {
-      for (int i = 0; i < Changed.Count; ++i) {
-        ScaleScreenArea(Shown.Screen, Colours, Changed.Areas[i], box, pixels, pitch);
-      }
-    }
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+    DrawScaled(whole, box, static_cast<uint32_t*>(surface->pixels), static_cast<size_t>(surface->pitch) / 4);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  } else {
-    // A framebuffer of another depth: let SDL convert and scale.
-    if (Staging == nullptr) {
-      Staging = SDL_CreateRGBSurfaceWithFormat(0, VgaWidth, VgaHeight, 32,
-                                               SDL_PIXELFORMAT_ARGB8888);
-      if (Staging == nullptr) return;
-    }
-    DacToArgb(Shown.Dac, Colours);
-    ConvertScreen(Shown.Screen, Colours, static_cast<uint32_t*>(Staging->pixels),
-                  static_cast<size_t>(Staging->pitch) / 4);
-    SDL_BlitScaled(Staging, nullptr, surface, &target);
-    whole = true;
+    return true;
   }
+  // A framebuffer of another depth: let SDL convert and scale, all of it.
+  if (Staging == nullptr) {
+    Staging = SDL_CreateRGBSurfaceWithFormat(0, VgaWidth, VgaHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (Staging == nullptr) return false;
+  }
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  DacToArgb(Shown.Dac, Colours);
+  ConvertScreen(Shown.Screen, Colours, static_cast<uint32_t*>(Staging->pixels),
+                static_cast<size_t>(Staging->pitch) / 4);
+  SDL_BlitScaled(Staging, nullptr, surface, &target);
+  return true;
+}
+
+// Straight into the window's framebuffer, and only the areas that changed: the
+// memory we share with the X server, or else SDL's window surface.
+void DrawSoftware(bool whole) {
+  SharedFrame shared;
+  bool ours = false;
+  if (SharedFrameInUse()) {
+    int width = 0, height = 0;
+    SDL_GetWindowSize(Window, &width, &height);
+    ours = width > 0 && height > 0 && SharedFrameReady(width, height, shared);
+    if (!ours) SharedFrameClose();   // SDL's surface from now on
+  }
+  SDL_Surface* surface = nullptr;
+  if (!ours) {
+    surface = SDL_GetWindowSurface(Window);
+    if (surface == nullptr) return;
+    shared.Width = surface->w;
+    shared.Height = surface->h;
+  }
+  const void* target = ours ? static_cast<const void*>(shared.Pixels) : static_cast<const void*>(surface);
+  if (shared.Width != DrawnWidth || shared.Height != DrawnHeight || target != DrawnTarget) whole = true;
+  if (Changed.All) whole = true;
+  ViewRect box = PictureRect(shared.Width, shared.Height, Pixels, Shape);
+  if (ours) {
+    if (whole) {
+      std::memset(shared.Pixels, 0, shared.PitchPixels * sizeof(uint32_t) * static_cast<size_t>(shared.Height));
+      DacToArgb(Shown.Dac, Colours);   // the colours only change with the colour table
+    }
+    DrawScaled(whole, box, shared.Pixels, shared.PitchPixels);
+  } else if (!DrawIntoSurface(surface, whole, box)) {
+    return;
+  }
+  if (surface != nullptr && surface->format->BytesPerPixel != 4) whole = true;
+  SDL_Rect areas[MaxChangedAreas];
+  int count = 0;
   if (whole) {
-    SDL_UpdateWindowSurface(Window);
+    areas[count++] = SDL_Rect{0, 0, shared.Width, shared.Height};
   } else {
-    SDL_Rect areas[MaxChangedAreas];
-    int count = 0;
     for (int i = 0; i < Changed.Count; ++i) {
       ViewRect out = OutputArea(Changed.Areas[i], box);
       if (out.Width > 0 && out.Height > 0) areas[count++] = SDL_Rect{out.X, out.Y, out.Width, out.Height};
     }
-    if (count > 0) SDL_UpdateWindowSurfaceRects(Window, areas, count);
   }
-  DrawnSurface = surface;
-  DrawnWidth = surface->w;
-  DrawnHeight = surface->h;
+  if (ours) {
+    SharedFramePut(areas, count);
+  } else if (whole) {
+    SDL_UpdateWindowSurface(Window);
+  } else if (count > 0) {
+    SDL_UpdateWindowSurfaceRects(Window, areas, count);
+  }
+  DrawnTarget = target;
+  DrawnWidth = shared.Width;
+  DrawnHeight = shared.Height;
   ++FramesDrawn;
 }
 
@@ -480,7 +513,8 @@ void WindowStop() {
   }
   if (Staging != nullptr) SDL_FreeSurface(Staging);
   Staging = nullptr;
-  DrawnSurface = nullptr;
+  SharedFrameClose();
+  DrawnTarget = nullptr;
   DrawnWidth = DrawnHeight = 0;
   if (Texture != nullptr) SDL_DestroyTexture(Texture);
   Texture = nullptr;
@@ -656,6 +690,19 @@ bool WindowReadOutput(std::vector<uint32_t>& argb, int& width, int& height) {
     argb.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
     return SDL_RenderReadPixels(Renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, argb.data(),
                                 width * 4) == 0;
+  }
+  if (SharedFrameInUse()) {
+    SharedFrame frame;
+    SDL_GetWindowSize(Window, &width, &height);
+    if (!SharedFrameReady(width, height, frame)) return false;
+    argb.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        argb[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+            0xFF000000u | frame.Pixels[static_cast<size_t>(y) * frame.PitchPixels + static_cast<size_t>(x)];
+      }
+    }
+    return true;
   }
   SDL_Surface* surface = SDL_GetWindowSurface(Window);
   if (surface == nullptr) return false;

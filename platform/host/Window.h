@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -29,3 +30,20 @@ bool DisplayHasGraphicsCard(SDL_Window* window);
 
 // The machine's clock is paused (the Pause key).
 bool WindowPaused();
+
+// The window's framebuffer shared with an X server and drawn by us (WindowShm.cpp);
+// without an X11 window, or a server that takes the memory, SharedFrameOpen says no
+// and SDL's window surface serves instead.
+struct SharedFrame {
+  uint32_t* Pixels = nullptr;   // 0x00RRGGBB
+  size_t PitchPixels = 0;
+  int Width = 0, Height = 0;
+};
+bool SharedFrameOpen(SDL_Window* window);
+// The pixels to draw in, width x height (made anew when the window's size changed),
+// once the server has read the frame put last; false when they cannot be had.
+bool SharedFrameReady(int width, int height, SharedFrame& frame);
+// Shows these areas of the pixels, and returns without waiting for the server.
+void SharedFramePut(const SDL_Rect* areas, int count);
+void SharedFrameClose();
+bool SharedFrameInUse();

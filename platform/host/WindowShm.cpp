@@ -1,0 +1,185 @@
+// The window's framebuffer in memory shared with the X server, drawn by us. SDL's own
+// framebuffer path waits for the server after every frame (a round trip, and the
+// show's thread put to sleep and woken again each time); here the server is asked to
+// say when it has read a frame, and the next frame waits only if it has not said so
+// by then, which at 70 frames a second it always has. Its own file, as the X headers
+// clash with the window back end's names.
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <cstring>
+
+#include "platform/host/Window.h"
+
+#if defined(SDL_VIDEO_DRIVER_X11) && __has_include(<X11/extensions/XShm.h>)
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+namespace {
+
+Display* Server = nullptr;
+::Window Target = 0;
+Visual* TargetVisual = nullptr;
+int TargetDepth = 0;
+GC Context = nullptr;
+XImage* Image = nullptr;
+XShmSegmentInfo Segment{};
+unsigned long LastPut = 0;   // the request that put the last frame
+bool PutPending = false;     // the server may not have read the last frame yet
+
+bool AttachRefused = false;
+int NoteRefusal(Display*, XErrorEvent*) {
+  AttachRefused = true;
+  return 0;
+}
+
+void ReleaseImage() {
+  if (Image == nullptr) return;
+  // The server must be done with the segment before it goes.
+  XShmDetach(Server, &Segment);
+  XSync(Server, False);
+  shmdt(Segment.shmaddr);
+  XDestroyImage(Image);   // the image only: the pixels were the segment's
+  Image = nullptr;
+  Segment = XShmSegmentInfo{};
+  PutPending = false;
+}
+
+bool HostIsLittleEndian() {
+  const uint16_t one = 1;
+  uint8_t first = 0;
+  std::memcpy(&first, &one, 1);
+  return first == 1;
+}
+
+// An image of width x height in a new segment the server has attached, or nothing.
+bool MakeImage(int width, int height) {
+  Image = XShmCreateImage(Server, TargetVisual, static_cast<unsigned>(TargetDepth), ZPixmap, nullptr,
+                          &Segment, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  if (Image == nullptr) return false;
+  // The pixels as the window back end writes them: 32 bits, 0x00RRGGBB, in the
+  // machine's own byte order.
+  bool ours = Image->bits_per_pixel == 32 && Image->red_mask == 0xFF0000 && Image->green_mask == 0xFF00 &&
+              Image->blue_mask == 0xFF && (Image->byte_order == LSBFirst) == HostIsLittleEndian();
+  size_t bytes = static_cast<size_t>(Image->bytes_per_line) * static_cast<size_t>(Image->height);
+  if (ours) Segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);   // ours and the server's alone
+  if (!ours || Segment.shmid < 0) {
+    XDestroyImage(Image);
+    Image = nullptr;
+    return false;
+  }
+  void* address = shmat(Segment.shmid, nullptr, 0);
+  if (address == reinterpret_cast<void*>(-1)) {
+    shmctl(Segment.shmid, IPC_RMID, nullptr);
+    XDestroyImage(Image);
+    Image = nullptr;
+    return false;
+  }
+  Segment.shmaddr = static_cast<char*>(address);
+  Segment.readOnly = False;
+  Image->data = Segment.shmaddr;
+  // A server on another machine, or one that may not read our memory, refuses the
+  // segment with an error, which comes back with the round trip.
+  AttachRefused = false;
+  XErrorHandler previous = XSetErrorHandler(NoteRefusal);
+  Status attached = XShmAttach(Server, &Segment);
+  XSync(Server, False);
+  XSetErrorHandler(previous);
+  // Marked for removal now: it goes when the last of us and the server lets go.
+  shmctl(Segment.shmid, IPC_RMID, nullptr);
+  if (!attached || AttachRefused) {
+    shmdt(Segment.shmaddr);
+    XDestroyImage(Image);
+    Image = nullptr;
+    Segment = XShmSegmentInfo{};
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool SharedFrameOpen(SDL_Window* window) {
+  SharedFrameClose();
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  Display* display = info.info.x11.display;
+  int major = 0, minor = 0;
+  Bool pixmaps = False;
+  if (!XShmQueryVersion(display, &major, &minor, &pixmaps)) return false;
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, info.info.x11.window, &attributes)) return false;
+  // SDL gives its windows a DirectColor visual where there is one, with colour ramps
+  // that leave each value as it is: for the pixels the same as TrueColor.
+  if (attributes.visual == nullptr ||
+      (attributes.visual->c_class != TrueColor && attributes.visual->c_class != DirectColor)) {
+    return false;
+  }
+  Server = display;
+  Target = info.info.x11.window;
+  TargetVisual = attributes.visual;
+  TargetDepth = attributes.depth;
+  Context = XCreateGC(Server, Target, 0, nullptr);
+  if (Context == nullptr || !MakeImage(attributes.width > 0 ? attributes.width : 1,
+                                       attributes.height > 0 ? attributes.height : 1)) {
+    SharedFrameClose();
+    return false;
+  }
+  return true;
+}
+
+bool SharedFrameReady(int width, int height, SharedFrame& frame) {
+  if (Server == nullptr) return false;
+  if (Image != nullptr && (Image->width != width || Image->height != height)) ReleaseImage();
+  if (Image == nullptr && !MakeImage(width, height)) return false;
+  if (PutPending) {
+    // The server's word that it has read the last frame comes as an event; read what
+    // has arrived (without waiting), and wait only when it has not come yet.
+    XEventsQueued(Server, QueuedAfterReading);
+    if (XLastKnownRequestProcessed(Server) < LastPut) XSync(Server, False);
+    PutPending = false;
+  }
+  frame.Pixels = reinterpret_cast<uint32_t*>(Image->data);
+  frame.PitchPixels = static_cast<size_t>(Image->bytes_per_line) / 4;
+  frame.Width = Image->width;
+  frame.Height = Image->height;
+  return true;
+}
+
+void SharedFramePut(const SDL_Rect* areas, int count) {
+  if (Image == nullptr || count <= 0) return;
+  for (int i = 0; i < count; ++i) {
+    const SDL_Rect& area = areas[i];
+    XShmPutImage(Server, Target, Context, Image, area.x, area.y, area.x, area.y,
+                 static_cast<unsigned>(area.w), static_cast<unsigned>(area.h), True);
+  }
+  LastPut = XNextRequest(Server) - 1;
+  PutPending = true;
+  XFlush(Server);
+}
+
+void SharedFrameClose() {
+  if (Server == nullptr) return;
+  ReleaseImage();
+  if (Context != nullptr) XFreeGC(Server, Context);
+  Context = nullptr;
+  Server = nullptr;
+  Target = 0;
+  TargetVisual = nullptr;
+}
+
+bool SharedFrameInUse() { return Server != nullptr; }
+
+#else
+
+bool SharedFrameOpen(SDL_Window*) { return false; }
+bool SharedFrameReady(int, int, SharedFrame&) { return false; }
+void SharedFramePut(const SDL_Rect*, int) {}
+void SharedFrameClose() {}
+bool SharedFrameInUse() { return false; }
+
+#endif
