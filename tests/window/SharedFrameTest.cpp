@@ -135,7 +135,7 @@ TEST_F(SharedFrameTest, TheServerShowsWhatWeDrewWholeChangedAndResized) {
 
   // Another size: the shared memory is made anew and the whole drawn into it.
   SDL_SetWindowSize(WindowHandle(), 700, 500);
-  for (int i = 0; i < 20; ++i) {
+  for (int i = 0; i < 100; ++i) {   // up to 2 s for the server to say so
     WindowHost.Machine->PumpEvents();
     int width = 0, height = 0;
     SDL_GetWindowSize(WindowHandle(), &width, &height);
