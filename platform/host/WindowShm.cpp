@@ -7,7 +7,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
-#include <cstring>
+#include <bit>
 
 #include "platform/host/Window.h"
 
@@ -36,23 +36,23 @@ int NoteRefusal(Display*, XErrorEvent*) {
   return 0;
 }
 
+// Lets go of the image and of the segment, if we have it mapped; false, for the
+// callers that give up.
+bool DropImage() {
+  if (Segment.shmaddr != nullptr) shmdt(Segment.shmaddr);
+  XDestroyImage(Image);   // the image only: the pixels were the segment's
+  Image = nullptr;
+  Segment = XShmSegmentInfo{};
+  PutPending = false;
+  return false;
+}
+
 void ReleaseImage() {
   if (Image == nullptr) return;
   // The server must be done with the segment before it goes.
   XShmDetach(Server, &Segment);
   XSync(Server, False);
-  shmdt(Segment.shmaddr);
-  XDestroyImage(Image);   // the image only: the pixels were the segment's
-  Image = nullptr;
-  Segment = XShmSegmentInfo{};
-  PutPending = false;
-}
-
-bool HostIsLittleEndian() {
-  const uint16_t one = 1;
-  uint8_t first = 0;
-  std::memcpy(&first, &one, 1);
-  return first == 1;
+  DropImage();
 }
 
 // An image of width x height in a new segment the server has attached, or nothing.
@@ -63,20 +63,16 @@ bool MakeImage(int width, int height) {
   // The pixels as the window back end writes them: 32 bits, 0x00RRGGBB, in the
   // machine's own byte order.
   bool ours = Image->bits_per_pixel == 32 && Image->red_mask == 0xFF0000 && Image->green_mask == 0xFF00 &&
-              Image->blue_mask == 0xFF && (Image->byte_order == LSBFirst) == HostIsLittleEndian();
+              Image->blue_mask == 0xFF &&
+              (Image->byte_order == LSBFirst) == (std::endian::native == std::endian::little);
+  if (!ours) return DropImage();
   size_t bytes = static_cast<size_t>(Image->bytes_per_line) * static_cast<size_t>(Image->height);
-  if (ours) Segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);   // ours and the server's alone
-  if (!ours || Segment.shmid < 0) {
-    XDestroyImage(Image);
-    Image = nullptr;
-    return false;
-  }
+  Segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);   // ours and the server's alone
+  if (Segment.shmid < 0) return DropImage();
   void* address = shmat(Segment.shmid, nullptr, 0);
   if (address == reinterpret_cast<void*>(-1)) {
     shmctl(Segment.shmid, IPC_RMID, nullptr);
-    XDestroyImage(Image);
-    Image = nullptr;
-    return false;
+    return DropImage();
   }
   Segment.shmaddr = static_cast<char*>(address);
   Segment.readOnly = False;
@@ -90,13 +86,7 @@ bool MakeImage(int width, int height) {
   XSetErrorHandler(previous);
   // Marked for removal now: it goes when the last of us and the server lets go.
   shmctl(Segment.shmid, IPC_RMID, nullptr);
-  if (!attached || AttachRefused) {
-    shmdt(Segment.shmaddr);
-    XDestroyImage(Image);
-    Image = nullptr;
-    Segment = XShmSegmentInfo{};
-    return false;
-  }
+  if (!attached || AttachRefused) return DropImage();
   return true;
 }
 

@@ -22,17 +22,32 @@ struct ChangeCase {
   std::vector<ViewRect> Areas;   // what FrameChanges should say
 };
 
+// A copy that has kept one plain frame, and that frame, to change and compare again.
+struct KeptFrame {
+  KeptFrame(uint8_t pixel, uint8_t colour) : Screen(VgaBytes, pixel), Dac(768, colour) {
+    FrameForget(*Copy);
+    FirstChanged = Compare();
+    FirstAll = Change.All;
+  }
+  bool Compare() { return FrameChanges(*Copy, Screen.data(), Dac.data(), Change); }
+
+  std::unique_ptr<FrameCopy> Copy = std::make_unique<FrameCopy>();
+  std::vector<uint8_t> Screen;
+  std::vector<uint8_t> Dac;
+  FrameChange Change{};
+  bool FirstChanged = false;
+  bool FirstAll = false;
+};
+
 class ChangedAreas : public ::testing::TestWithParam<ChangeCase> {};
 
 TEST_P(ChangedAreas, CoverWhatChangedInAsFewRectanglesAsPay) {
   const ChangeCase& c = GetParam();
-  auto copy = std::make_unique<FrameCopy>();
-  FrameForget(*copy);
-  std::vector<uint8_t> screen(VgaBytes, 7);
-  std::vector<uint8_t> dac(768, 20);
-  FrameChange change{};
-  ASSERT_TRUE(FrameChanges(*copy, screen.data(), dac.data(), change));
-  EXPECT_TRUE(change.All);   // nothing kept yet
+  KeptFrame kept(7, 20);
+  ASSERT_TRUE(kept.FirstChanged);
+  EXPECT_TRUE(kept.FirstAll);   // nothing kept yet
+  std::vector<uint8_t>& screen = kept.Screen;
+  const FrameChange& change = kept.Change;
 
   std::vector<bool> changed(VgaBytes, false);
   for (const Paint& p : c.Paints) {
@@ -43,7 +58,7 @@ TEST_P(ChangedAreas, CoverWhatChangedInAsFewRectanglesAsPay) {
       }
     }
   }
-  bool any = FrameChanges(*copy, screen.data(), dac.data(), change);
+  bool any = kept.Compare();
   ASSERT_EQ(any, !c.Areas.empty());
   EXPECT_FALSE(change.All);
   ASSERT_EQ(change.Count, static_cast<int>(c.Areas.size()));
@@ -67,8 +82,8 @@ TEST_P(ChangedAreas, CoverWhatChangedInAsFewRectanglesAsPay) {
     ASSERT_TRUE(inside) << x << "," << y;
   }
   // What was kept is the new frame: the same again changes nothing.
-  EXPECT_EQ(std::memcmp(copy->Screen, screen.data(), VgaBytes), 0);
-  EXPECT_FALSE(FrameChanges(*copy, screen.data(), dac.data(), change));
+  EXPECT_EQ(std::memcmp(kept.Copy->Screen, screen.data(), VgaBytes), 0);
+  EXPECT_FALSE(kept.Compare());
   EXPECT_EQ(change.Count, 0);
 }
 
@@ -98,33 +113,23 @@ INSTANTIATE_TEST_SUITE_P(
     NameOfCase());
 
 TEST(FrameChangesTest, ManyScatteredChangesStayWithinTheLimit) {
-  auto copy = std::make_unique<FrameCopy>();
-  FrameForget(*copy);
-  std::vector<uint8_t> screen(VgaBytes, 0);
-  std::vector<uint8_t> dac(768, 0);
-  FrameChange change{};
-  FrameChanges(*copy, screen.data(), dac.data(), change);
+  KeptFrame kept(0, 0);
   // A dot every 8 rows, alternating sides: worth a rectangle each, more than fit.
-  for (int y = 0; y < VgaHeight; y += 8) screen[y * VgaWidth + (y % 16 == 0 ? 3 : 316)] = 1;
-  ASSERT_TRUE(FrameChanges(*copy, screen.data(), dac.data(), change));
-  EXPECT_EQ(change.Count, MaxChangedAreas);
-  const ViewRect& last = change.Areas[MaxChangedAreas - 1];
+  for (int y = 0; y < VgaHeight; y += 8) kept.Screen[y * VgaWidth + (y % 16 == 0 ? 3 : 316)] = 1;
+  ASSERT_TRUE(kept.Compare());
+  EXPECT_EQ(kept.Change.Count, MaxChangedAreas);
+  const ViewRect& last = kept.Change.Areas[MaxChangedAreas - 1];
   EXPECT_EQ(last.Y + last.Height, 193);   // the last dot, at row 192, is in the last one
 }
 
 TEST(FrameChangesTest, NewColoursChangeEverything) {
-  auto copy = std::make_unique<FrameCopy>();
-  FrameForget(*copy);
-  std::vector<uint8_t> screen(VgaBytes, 0);
-  std::vector<uint8_t> dac(768, 0);
-  FrameChange change{};
-  FrameChanges(*copy, screen.data(), dac.data(), change);
-  dac[100] = 5;
-  ASSERT_TRUE(FrameChanges(*copy, screen.data(), dac.data(), change));
-  EXPECT_TRUE(change.All);
-  ASSERT_EQ(change.Count, 1);
-  EXPECT_EQ(change.Areas[0].Width, VgaWidth);
-  EXPECT_EQ(change.Areas[0].Height, VgaHeight);
+  KeptFrame kept(0, 0);
+  kept.Dac[100] = 5;
+  ASSERT_TRUE(kept.Compare());
+  EXPECT_TRUE(kept.Change.All);
+  ASSERT_EQ(kept.Change.Count, 1);
+  EXPECT_EQ(kept.Change.Areas[0].Width, VgaWidth);
+  EXPECT_EQ(kept.Change.Areas[0].Height, VgaHeight);
 }
 
 TEST(ScaleScreenAreaTest, WritesExactlyTheOutputThatShowsTheArea) {

@@ -64,6 +64,18 @@ class WindowBackEndTest : public ::testing::Test {
     return pixels;
   }
 
+  // A small module playing from folder, and SDL's disk audio writing what the window
+  // gives it into device.
+  static void PlayIntoDiskDevice(const std::string& folder, const std::string& device) {
+    ASSERT_TRUE(WriteFileBytes(folder + "/SONG.MOD", WriteModule(SmallModule())));
+    DosSetDataDirectory(folder);
+    uint16_t result = 0xFFFF;
+    PlayModule(result, 7, 10000, 0, 4, "SONG.MOD");
+    ASSERT_EQ(result, PlayerOk);
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", device.c_str(), 1);
+  }
+
   HostOptions Plain;
 };
 
@@ -443,14 +455,9 @@ TEST_F(WindowBackEndTest, TheWavHoldsWhatWasPlayedAtTheViewersVolume) {
   for (bool mute : {false, true}) {
     SCOPED_TRACE(mute ? "muted" : "full volume");
     std::string folder = MakeTempDirectory("window-wav");
-    ASSERT_TRUE(WriteFileBytes(folder + "/SONG.MOD", WriteModule(SmallModule())));
-    DosSetDataDirectory(folder);
-    uint16_t result = 0xFFFF;
-    PlayModule(result, 7, 10000, 0, 4, "SONG.MOD");
-    ASSERT_EQ(result, PlayerOk);
     std::string device = folder + "/device.raw";
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", device.c_str(), 1);
+    PlayIntoDiskDevice(folder, device);
+    if (HasFatalFailure()) return;
     HostOptions options;
     options.WavFile = folder + "/played.wav";
     options.Mute = mute;
@@ -489,14 +496,9 @@ TEST_F(WindowBackEndTest, TheWavHoldsWhatWasPlayedAtTheViewersVolume) {
 TEST_F(WindowBackEndTest, TheRecordingGetsEveryFrameAndThePlayedSoundInStep) {
   std::string folder = MakeTempDirectory("window-record");
   std::string path = InstallCountingFfmpeg(folder);
-  ASSERT_TRUE(WriteFileBytes(folder + "/SONG.MOD", WriteModule(SmallModule())));
-  DosSetDataDirectory(folder);
-  uint16_t result = 0xFFFF;
-  PlayModule(result, 7, 10000, 0, 4, "SONG.MOD");
-  ASSERT_EQ(result, PlayerOk);
   std::string device = folder + "/device.raw";
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", device.c_str(), 1);
+  PlayIntoDiskDevice(folder, device);
+  if (HasFatalFailure()) return;
   HostOptions options;
   options.RecordFile = folder + "/show.mp4";
   RecorderStart(options, true);
