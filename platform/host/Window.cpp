@@ -372,7 +372,10 @@ void DrawSoftware(bool whole) {
   SDL_Surface* surface = nullptr;
   if (!ours) {
     surface = SDL_GetWindowSurface(Window);
-    if (surface == nullptr) return;
+    if (surface == nullptr) {
+      DrawnTarget = nullptr;   // this frame's changes are not in it: all of the next one
+      return;
+    }
     shared.Width = surface->w;
     shared.Height = surface->h;
   }
@@ -387,6 +390,7 @@ void DrawSoftware(bool whole) {
     }
     DrawScaled(whole, box, shared.Pixels, shared.PitchPixels);
   } else if (!DrawIntoSurface(surface, whole, box)) {
+    DrawnTarget = nullptr;
     return;
   }
   if (surface != nullptr && surface->format->BytesPerPixel != 4) whole = true;

@@ -127,9 +127,10 @@ bool SharedFrameReady(int width, int height, SharedFrame& frame) {
   if (Image != nullptr && (Image->width != width || Image->height != height)) ReleaseImage();
   if (Image == nullptr && !MakeImage(width, height)) return false;
   if (PutPending) {
-    // The server's word that it has read the last frame comes as an event; read what
-    // has arrived (without waiting), and wait only when it has not come yet.
-    XEventsQueued(Server, QueuedAfterReading);
+    // The server's word that it has read the last frame comes as an event, which the
+    // window's event pump has mostly read by now; else read what has arrived (without
+    // waiting), and wait only when it has not come yet.
+    if (XLastKnownRequestProcessed(Server) < LastPut) XEventsQueued(Server, QueuedAfterReading);
     if (XLastKnownRequestProcessed(Server) < LastPut) XSync(Server, False);
     PutPending = false;
   }
@@ -142,10 +143,11 @@ bool SharedFrameReady(int width, int height, SharedFrame& frame) {
 
 void SharedFramePut(const SDL_Rect* areas, int count) {
   if (Image == nullptr || count <= 0) return;
+  // The server reads the areas in order: its word on the last one covers them all.
   for (int i = 0; i < count; ++i) {
     const SDL_Rect& area = areas[i];
     XShmPutImage(Server, Target, Context, Image, area.x, area.y, area.x, area.y,
-                 static_cast<unsigned>(area.w), static_cast<unsigned>(area.h), True);
+                 static_cast<unsigned>(area.w), static_cast<unsigned>(area.h), i == count - 1);
   }
   LastPut = XNextRequest(Server) - 1;
   PutPending = true;
