@@ -166,8 +166,11 @@ TEST_P(BuiltModules, LoopBackToTheStartOnTimeAndWithoutAClick) {
   Loaded l = Load(song.File, -1);
   ASSERT_NE(l.Module, nullptr);
   double seconds = openmpt_module_get_duration_seconds(l.Module);
-  std::vector<float> s = Render(l.Module, seconds + 2.0);
+  // Just after the join it plays position 0 again (the intro's lasts only two beats).
+  std::vector<float> s = Render(l.Module, seconds + 0.5);
   EXPECT_EQ(openmpt_module_get_current_order(l.Module), 0);
+  std::vector<float> more = Render(l.Module, 1.5);
+  s.insert(s.end(), more.begin(), more.end());
   Free(l);
   auto at = [](double second) { return static_cast<size_t>(second * Rate) * 2; };
   size_t join = at(seconds);
@@ -247,6 +250,35 @@ TEST(BuiltModuleChannels, TheMelodyIsNotBuried) {
   }
 }
 
+// When the melody channel first sounds: the first 10 ms of it, alone, over -50 dBFS.
+double MelodyEntrySeconds(const Song& song) {
+  Loaded l = Load(song.File, 0);
+  if (!l.Ext) return -1;
+  openmpt_module_ext_interface_interactive interactive{};
+  double entry = -1;
+  if (openmpt_module_ext_get_interface(l.Ext, LIBOPENMPT_EXT_C_INTERFACE_INTERACTIVE, &interactive,
+                                       sizeof(interactive))) {
+    for (int other = 1; other < 4; ++other) interactive.set_channel_mute_status(l.Ext, other, true);
+    std::vector<float> s = Render(l.Module, 20);
+    const size_t window = 2 * Rate / 100;
+    for (size_t from = 0; from + window <= s.size() && entry < 0; from += window)
+      if (Rms(s, from, from + window) > 0.00316) entry = static_cast<double>(from) / 2 / Rate;
+  }
+  Free(l);
+  return entry;
+}
+
+// A viewer who presses a key on the title card after a few seconds has heard the tune:
+// Silent Night's lead comes in within 2.5 s (two beats of lead-in at 70 a minute), and
+// each time round after the bar of rest, as the song starts again at position 0.
+TEST(BuiltModuleChannels, TheTitleCardsTuneComesInAtOnce) {
+  double entry = MelodyEntrySeconds(Intro);
+  RecordProperty("intro_melody_seconds", std::to_string(entry));
+  EXPECT_GE(entry, 0) << "the melody never sounds";
+  EXPECT_LE(entry, 2.5);
+  EXPECT_GE(MelodyEntrySeconds(Main), 0);
+}
+
 // In the verse (positions 1 to 4, about 29.5 seconds) the plucked tune leads the bass
 // by at least 1 dB, RMS against RMS.
 TEST(BuiltModuleChannels, TheVerseTuneLeadsTheBass) {
@@ -265,7 +297,8 @@ TEST(BuiltModuleSamples, NoSoundCarriesAnOffset) {
       if (sample.Data.empty()) continue;
       double sum = 0;
       for (int8_t v : sample.Data) sum += v;
-      EXPECT_LT(std::fabs(sum / static_cast<double>(sample.Data.size())), 4.0)
+      // Half a step of 127: the pluck's string carried -2.86 before it was centred.
+      EXPECT_LT(std::fabs(sum / static_cast<double>(sample.Data.size())), 0.5)
           << song->File << " " << sample.Name;
     }
   }

@@ -305,6 +305,20 @@ std::vector<double> Pluck(Recipe& r, double rate, double hz) {
     }
     wave[i] = (i < excite.size() ? excite[i] : 0.0) + fed;
   }
+  // Where the burst overlaps its own first echo the string still picks up an offset,
+  // which then dies with the note: take away the mean of one period around each sample.
+  // Over a whole period every partial sums to nothing, so only the offset goes.
+  size_t period = std::max<size_t>(2, static_cast<size_t>(std::lround(rate / hz)));
+  std::vector<double> sums(wave.size() + 1, 0.0);
+  for (size_t i = 0; i < wave.size(); ++i) sums[i + 1] = sums[i] + wave[i];
+  std::vector<double> centred(wave.size());
+  for (size_t i = 0; i < wave.size(); ++i) {
+    size_t from = i >= period / 2 ? i - period / 2 : 0;
+    size_t to = std::min(wave.size(), from + period);
+    from = to >= period ? to - period : 0;
+    centred[i] = wave[i] - (sums[to] - sums[from]) / static_cast<double>(to - from);
+  }
+  wave = std::move(centred);
   Edges(wave, rate, true);
   return wave;
 }
