@@ -270,7 +270,8 @@ TEST_P(ComposerOneShots, PlayOnceAndEndInSilence) {
 INSTANTIATE_TEST_SUITE_P(Recipes, ComposerOneShots,
                          ::testing::Values(LoopCase{"Bell", "bell"}, LoopCase{"Pluck", "pluck hz=196"},
                                            LoopCase{"Kick", "kick"}, LoopCase{"Snare", "snare"},
-                                           LoopCase{"HiHat", "hihat rate=A-3"}),
+                                           LoopCase{"HiHat", "hihat rate=A-3"},
+                                           LoopCase{"SleighBell", "sleighbell rate=A-3 hz=2600"}),
                          [](const auto& caseInfo) { return std::string(caseInfo.param.Name); });
 
 TEST(ComposerRecipes, GainScalesThePeakAndLengthsCountSamples) {
@@ -355,7 +356,8 @@ INSTANTIATE_TEST_SUITE_P(Recipes, ComposerPitch,
                                            PitchCase{"DetunedSaw", "pad saw=6 detune=6 hz=293.66", 293.66, 428},
                                            PitchCase{"Bass", "bass hz=65.41 loop=0.5", 65.41, 428},
                                            PitchCase{"Bell", "bell hz=523.25", 523.25, 428},
-                                           PitchCase{"PadMadeForA3", "pad hz=880 rate=A-3", 880, 127}),
+                                           PitchCase{"PadMadeForA3", "pad hz=880 rate=A-3", 880, 127},
+                                           PitchCase{"SleighBell", "sleighbell rate=A-3 hz=2600 length=0.5", 2600, 127}),
                          [](const auto& caseInfo) { return std::string(caseInfo.param.Name); });
 
 // Partials that the sample's own rate cannot hold are left out instead of folding back

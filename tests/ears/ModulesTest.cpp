@@ -304,6 +304,92 @@ TEST(BuiltModuleSamples, NoSoundCarriesAnOffset) {
   }
 }
 
+// The strongest frequency in a stretch of a sample played at rate: a scan in steps of
+// 2 Hz from 200 Hz to under half the rate, then 0.1 Hz steps around the best.
+double StrongestFrequency(const std::vector<int8_t>& data, double rate) {
+  auto power = [&](double hz) {
+    double re = 0, im = 0;
+    const double w = 2 * std::acos(-1.0) * hz / rate;
+    for (size_t i = 0; i < data.size(); ++i) {
+      re += data[i] * std::cos(w * static_cast<double>(i));
+      im += data[i] * std::sin(w * static_cast<double>(i));
+    }
+    return re * re + im * im;
+  };
+  double best = 0, bestPower = -1;
+  for (double hz = 200; hz < rate * 0.45; hz += 2)
+    if (double p = power(hz); p > bestPower) bestPower = p, best = hz;
+  const double coarse = best;
+  for (double hz = coarse - 2; hz <= coarse + 2; hz += 0.1)
+    if (double p = power(hz); p > bestPower) bestPower = p, best = hz;
+  return best;
+}
+
+// The scroller promises "one slightly out-of-tune sleigh bell": Jingle Bells has an
+// instrument of that name that plays only on the beats, short, bright and shaken (its
+// rattle flares again several times in its first tenth of a second), whose strongest
+// partial lies between 15 and 45 cents off the nearest note of the equal scale.
+TEST(BuiltModuleSamples, JingleBellsShakesASlightlyOutOfTuneSleighBellOnTheBeats) {
+  ModFile mod = ReadModFile(ReadFileBytes(ModulePath(Main.File)));
+  ASSERT_TRUE(mod.Valid) << mod.Error;
+  int bell = -1;
+  for (size_t i = 0; i < mod.Samples.size(); ++i)
+    if (mod.Samples[i].Name == "sleighbell") bell = static_cast<int>(i) + 1;
+  ASSERT_GT(bell, 0) << "no sleigh bell among the samples";
+  const ModSample& sample = mod.Samples[static_cast<size_t>(bell - 1)];
+
+  int notes = 0;
+  std::set<uint16_t> periods;
+  for (int position : mod.Order)
+    for (int row = 0; row < 64; ++row)
+      for (const ModNote& n : mod.Patterns.at(static_cast<size_t>(position))[static_cast<size_t>(row)])
+        if (n.Instrument == bell) {
+          ++notes;
+          periods.insert(n.Period);
+          EXPECT_EQ(row % 4, 0) << "off the beat: position " << position << " row " << row;
+        }
+  EXPECT_GE(notes, 16);
+  ASSERT_EQ(periods.size(), 1u) << "played at one pitch";
+  const double rate = 3546894.6 / *periods.begin();
+
+  const double seconds = static_cast<double>(sample.Data.size()) / rate;
+  EXPECT_LT(seconds, 0.5);
+  EXPECT_EQ(sample.LoopLength <= 2, true) << "rings out, does not loop";
+
+  const double hz = StrongestFrequency(sample.Data, rate);
+  const double cents = 1200 * std::log2(hz / 440.0);
+  const double off = cents - 100 * std::round(cents / 100);
+  RecordProperty("sleigh_bell_hz", std::to_string(hz));
+  RecordProperty("sleigh_bell_cents_off", std::to_string(off));
+  EXPECT_GT(hz, 1500) << "a bright bell";
+  EXPECT_GE(std::fabs(off), 15) << hz << " Hz";
+  EXPECT_LE(std::fabs(off), 45) << hz << " Hz";
+
+  // The shake: the rattle of the metal, the sample's fourth difference (which keeps
+  // what lies near the top of its band), in 2 ms levels over the first 100 ms; each new
+  // strike lifts it by half again over where it had fallen to. One strike gives none.
+  std::vector<double> rattle(sample.Data.begin(), sample.Data.end());
+  for (int pass = 0; pass < 4; ++pass)
+    for (size_t i = rattle.size(); i-- > 1;) rattle[i] -= rattle[i - 1];
+  const size_t step = static_cast<size_t>(rate * 0.002);
+  std::vector<double> levels;
+  for (size_t from = 0; from + step <= rattle.size() && levels.size() < 50; from += step) {
+    double sum = 0;
+    for (size_t i = from; i < from + step; ++i) sum += rattle[i] * rattle[i];
+    levels.push_back(std::sqrt(sum / static_cast<double>(step)));
+  }
+  int rises = 0;
+  double low = levels.empty() ? 0 : levels[0];
+  for (size_t i = 1; i < levels.size(); ++i) {
+    if (levels[i] > low * 1.5) {
+      ++rises;
+      low = levels[i];
+    }
+    low = std::min(low, levels[i]);
+  }
+  EXPECT_GE(rises, 3) << "struck once, not shaken";
+}
+
 // The drum channel's last beat of each four bars: the fills vary, not one roll repeated.
 TEST(BuiltModuleDrums, TheFillsVary) {
   ModFile mod = ReadModFile(ReadFileBytes(ModulePath(Main.File)));

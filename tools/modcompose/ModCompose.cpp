@@ -37,6 +37,9 @@
 //   kick    a sine swept down: from=HZ to=HZ sweep=S decay=S length=S
 //   snare   noise and a tone: tone=HZ decay=S length=S noise=0..1
 //   hihat   high-passed noise: decay=S length=S
+//   sleighbell  a shaken jingle: bells=N little bells spread=CENTS around hz, struck
+//           shakes=N times gap=S apart, each partial dying in decay=S, noise=0..1 rattle,
+//           length=S
 //
 // Errors name the score's line: a bad note, an unknown instrument, a pattern of more or
 // fewer than 64 rows, a module that does not fit the player's 300,000-byte pool (header
@@ -441,6 +444,65 @@ std::vector<double> HiHat(Recipe& r, double rate) {
   return wave;
 }
 
+// A sleigh bell shaken once: a handful of little bells, each a cluster of bright
+// inharmonic partials, struck again and again as the shake rattles them against each
+// other, with a breath of noise for the metal's rattle. The first bell sounds hz and
+// leads; the others stand up to spread cents around it.
+std::vector<double> SleighBell(Recipe& r, double rate, double hz) {
+  int bells = static_cast<int>(Number(r, "bells", 6, 1, 16));
+  double spread = Number(r, "spread", 70, 0, 600);
+  int shakes = static_cast<int>(Number(r, "shakes", 5, 1, 16));
+  double gap = Seconds(r, "gap", 0.016, rate);
+  double decay = Seconds(r, "decay", 0.07, rate);
+  double rattle = Number(r, "noise", 0.4, 0, 1);
+  std::vector<double> wave(SampleCount(Seconds(r, "length", 0.3, rate), rate), 0.0);
+  // A small bell's modes lie far from whole multiples of its lowest one.
+  const double ratios[] = {1.0, 1.47, 2.09, 2.56};
+  const double amps[] = {1.0, 0.55, 0.35, 0.2};
+  struct Strike {
+    double At, Level;
+  };
+  std::vector<Strike> strikes;
+  for (int k = 0; k < shakes; ++k) {
+    double at = k * gap + (k > 0 ? 0.3 * gap * Noise() : 0.0);
+    strikes.push_back({std::max(0.0, at), std::pow(0.75, k)});
+  }
+  for (int b = 0; b < bells; ++b) {
+    double cents = b == 0 ? 0.0 : spread * Noise();
+    double f0 = hz * std::pow(2.0, cents / 1200.0);
+    double loud = b == 0 ? 1.0 : 0.35 + 0.2 * Noise();
+    for (const Strike& s : strikes) {
+      double hit = loud * s.Level * (b == 0 ? 1.0 : 0.6 + 0.4 * Noise());
+      double at = s.At + (b == 0 ? 0.0 : 0.002 * std::fabs(Noise()));
+      double phase = std::numbers::pi * (1 + Noise());
+      size_t first = static_cast<size_t>(at * rate);
+      for (int m = 0; m < 4; ++m) {
+        double f = f0 * ratios[m];
+        if (f >= rate * 0.45) continue;
+        double tau = decay / std::sqrt(ratios[m]);
+        for (size_t i = first; i < wave.size(); ++i) {
+          double t = static_cast<double>(i - first) / rate;
+          if (t > 8 * tau) break;
+          wave[i] += hit * amps[m] * std::exp(-t / tau) * std::sin(2 * std::numbers::pi * f * t + phase * m);
+        }
+      }
+    }
+  }
+  // The rattle: differenced noise that flares at each strike and dies fast.
+  double last = 0;
+  for (size_t i = 0; i < wave.size(); ++i) {
+    double t = static_cast<double>(i) / rate;
+    double level = 0;
+    for (const Strike& s : strikes)
+      if (t >= s.At) level += s.Level * std::exp(-(t - s.At) / 0.006);
+    double n = Noise();
+    wave[i] += rattle * level * (n - last);
+    last = n;
+  }
+  Edges(wave, rate, true);
+  return wave;
+}
+
 void Synthesize(Instrument& ins, const std::string& kind, Recipe& r) {
   ins.Volume = static_cast<uint8_t>(Number(r, "volume", 64, 0, 64));
   double gain = Number(r, "gain", 1, 0, 1);
@@ -468,8 +530,10 @@ void Synthesize(Instrument& ins, const std::string& kind, Recipe& r) {
     wave = Snare(r, rate);
   else if (kind == "hihat")
     wave = HiHat(r, rate);
+  else if (kind == "sleighbell")
+    wave = SleighBell(r, rate, hz);
   else
-    Fail(r.Line, "unknown recipe '" + kind + "' (bell, pluck, pad, bass, kick, snare, hihat)");
+    Fail(r.Line, "unknown recipe '" + kind + "' (bell, pluck, pad, bass, kick, snare, hihat, sleighbell)");
   for (auto& [key, value] : r.Keys)
     if (!r.Used[key]) Fail(r.Line, "the " + kind + " recipe takes no key '" + key + "'");
 
@@ -726,7 +790,7 @@ void Usage(FILE* to) {
                "Compiles a score (plain text) into a 31-instrument, 4-channel M.K. module.\n"
                "Score statements: title, tempo, speed, instrument NN NAME KIND key=value...,\n"
                "pattern NN (64 rows of 'C-2 01 C20 | ... | ... | ...') end, order NN ...\n"
-               "Recipes: bell, pluck, pad, bass, kick, snare, hihat. ';' starts a comment.\n"
+               "Recipes: bell, pluck, pad, bass, kick, snare, hihat, sleighbell. ';' starts a comment.\n"
                "See assets/music/README.md.\n");
 }
 
