@@ -285,16 +285,43 @@ TEST(SceneArtOpaque, FramesBlendIntoTheBackground) {
   }
 }
 
+bool IsPresent(const AnimationLayout& a) {
+  return a.Which == VillageAnimation::PresentOpens || a.Which == VillageAnimation::PresentCloses;
+}
+
+// The present's two animations start on the rest the other leaves (its first frame
+// repeats what the screen shows) and only then move.
 TEST(SceneArtOpaque, EveryFrameMoves) {
   for (const AnimationLayout& a : VillageLayout) {
     SCOPED_TRACE(a.Name);
     std::vector<uint8_t> before = a.Mode == 1 ? Under(a) : Frame(a, a.Frames - 1);
-    for (int f = 0; f < a.Frames; ++f) {
+    for (int f = IsPresent(a) ? 1 : 0; f < a.Frames; ++f) {
+      if (f == 1 && IsPresent(a)) before = Frame(a, 0);
       std::vector<uint8_t> frame = Frame(a, f);
       EXPECT_TRUE(frame != before) << "frame " << f << " looks like the one before it";
       before = frame;
     }
   }
+}
+
+// The present never pops: closed at rest it is the background, and opening starts
+// there; opening ends on the open rest, which closing starts from; closing ends on the
+// background again. Either toggle takes over from the picture on the screen.
+TEST(SceneArtOpaque, ThePresentRestsWhereItsAnimationsEnd) {
+  const AnimationLayout& opens = LayoutOf(VillageAnimation::PresentOpens);
+  const AnimationLayout& closes = LayoutOf(VillageAnimation::PresentCloses);
+  ASSERT_EQ(opens.X, closes.X);
+  ASSERT_EQ(opens.Y, closes.Y);
+  const std::vector<uint8_t> closed = Under(opens), open = Frame(opens, opens.Frames - 1);
+  EXPECT_TRUE(open != closed);
+  auto differing = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    int n = 0;
+    for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+    return n;
+  };
+  EXPECT_EQ(differing(Frame(opens, 0), closed), 0) << "opening starts off the closed rest";
+  EXPECT_EQ(differing(Frame(closes, 0), open), 0) << "closing starts off the open rest";
+  EXPECT_EQ(differing(Frame(closes, closes.Frames - 1), closed), 0) << "closing ends off the closed rest";
 }
 
 TEST(SceneArtOpaque, SmallEventsStayClearOfTheirLargerNeighbours) {
@@ -743,6 +770,10 @@ TEST(SceneArtOpaque, EveryChangeIsBigEnoughToSee) {
     int strongestBeat = 0;
     for (int f = 0; f < a.Frames; ++f) {
       std::vector<uint8_t> frame = Frame(a, f);
+      if (f == 0 && IsPresent(a)) {
+        EXPECT_TRUE(frame == before) << "the present's first frame is the rest it takes over from";
+        continue;
+      }
       double strongest = 0;
       int strong = 0;
       for (size_t i = 0; i < frame.size(); ++i) {

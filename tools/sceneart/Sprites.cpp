@@ -313,13 +313,16 @@ void DrawSnowmanFrames(Canvas& sheet, const Canvas& bare) {
 }
 
 void DrawPresentFrames(Canvas& sheet, const Canvas& bare) {
+  // Each begins on the picture the other leaves behind, the present at rest closed or
+  // open, and ends on the other rest: a toggle then never makes it jump.
+  const PresentPose closed = {0, 0, 0, 0, 0, 0}, open = {9, 3, 85, 1, 0, 0};
   const PresentPose opening[7] = {
-      {0, -1, 0, 1, 0, 0},   {0, -2, 8, 2, 0, 0},   {2, -3, 28, 3, 11, 0}, {6, 0, 50, 3, 12, 0},
-      {9, 3, 85, 3, 13, 0},  {9, 3, 85, 2, 14, 0},  {9, 3, 85, 1, 0, 0},
+      closed,                {0, -1, 0, 1, 0, 0},   {0, -2, 8, 2, 0, 0},   {2, -3, 28, 3, 11, 0},
+      {6, 0, 50, 3, 12, 0},  {9, 3, 85, 2, 14, 0},  open,
   };
   const PresentPose closing[8] = {
-      {9, 3, 85, 2, 21, 0},  {6, 0, 50, 2, 22, 0},  {3, -3, 28, 2, 0, 0},  {0, -3, 5, 1, 0, 0},
-      {0, -2, 0, 1, 0, 0},   {0, -1, 0, 0, 0, 0},   {0, 0, 0, 0, 0, 1},    {0, 0, 0, 0, 0, 0},
+      open,                  {9, 3, 85, 2, 21, 0},  {6, 0, 50, 2, 22, 0},  {3, -3, 28, 2, 0, 0},
+      {0, -3, 5, 1, 0, 0},   {0, -1, 0, 0, 0, 0},   {0, 0, 0, 0, 0, 1},    closed,
   };
   auto draw = [](const PresentPose* poses) {
     return [poses](Canvas& c, int f) {
