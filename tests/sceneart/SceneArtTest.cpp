@@ -380,10 +380,11 @@ TEST(SceneArtTransparent, PasserByKeepsHisFeetOnOneRow) {
   }
 }
 
-TEST(SceneArtTransparent, PasserByRisesOnThePassingStepAndStridesOnTheOthers) {
-  // Frame 1 is the passing step: one boot on the ground and the body a pixel higher.
-  // Frames 0 and 2 plant both boots apart, a gap of night between them. The dark rim
-  // has no room above the raised cap, so the body's height is read without it.
+TEST(SceneArtTransparent, PasserByStridesOnBothFeetAndRisesAsOnePasses) {
+  // Frame 0 is the stride: both boots down apart, a gap of night between them, the body
+  // a pixel lower. In frames 1 and 2 one boot swings past the other, which carries the
+  // body a pixel higher. The dark rim has no room above the raised cap, so the body's
+  // height is read without it.
   const AnimationLayout& walk = LayoutOf(VillageAnimation::WalkerWalk);
   auto highest = [&](int f) {
     std::vector<uint8_t> frame = Frame(walk, f);
@@ -403,11 +404,11 @@ TEST(SceneArtTransparent, PasserByRisesOnThePassingStepAndStridesOnTheOthers) {
       if (frame[ground * walk.Width + c] != 0 && (c == 0 || frame[ground * walk.Width + c - 1] == 0)) ++runs;
     return runs;
   };
-  EXPECT_EQ(highest(0), highest(2));
+  EXPECT_EQ(highest(1), highest(2));
   EXPECT_EQ(highest(1), highest(0) - 1);
   EXPECT_EQ(bootsOnTheGround(0), 2);
   EXPECT_EQ(bootsOnTheGround(1), 1);
-  EXPECT_EQ(bootsOnTheGround(2), 2);
+  EXPECT_EQ(bootsOnTheGround(2), 1);
 }
 
 // The soles on the ground in a frame of the passing figure: the middle column of each run
@@ -429,63 +430,69 @@ std::vector<double> SolesOnTheGround(const AnimationLayout& a, int f) {
 }
 
 struct PlantedFeet {
-  double WorstStep = 0;   // the most a boot on the ground moves on the road from one frame to the next
-  double WorstSlide = 0;  // the most a boot moves on the road between landing and lifting
+  double WorstDrift = 0;    // the most a planted boot moves on the road over its plant
+  int ShortestPlant = 99;   // poses a boot stays down, at the least
+  int Plants = 0;
   bool AlwaysOneDown = true;
 };
 
 // Walks the figure left by speed pixels a frame for a few steps, each pose shown
-// Delay + 1 frames as the show draws it, and follows its boots on the road: a boot on
-// the ground that lies within 4 pixels of one on the ground in the frame before is the
-// same boot, still planted; any other has just landed.
+// Delay + 1 frames as the show draws it, and follows its boots on the road pose by
+// pose, each pose at its first frame (within a pose the sprite moves while the picture
+// stands, the same in every pose): a boot on the ground within 3 pixels of one on the
+// ground in the pose before is the same boot, still planted; any other has just landed.
+// The drift of a plant is how far its boot has moved from where it landed when it lifts.
 PlantedFeet FollowTheBoots(int speed) {
   const AnimationLayout& walk = LayoutOf(VillageAnimation::WalkerWalk);
   struct Boot {
-    double At, Low, High;
+    double Landed, At;
+    int Poses;
+    bool Whole;   // landed inside the walk, so its whole plant is seen
   };
   std::vector<Boot> before;
   PlantedFeet out;
   const int held = walk.Delay + 1;
-  for (int k = 0; k < 6 * held * walk.Frames; ++k) {
-    int x = 300 - speed * k;
+  for (int k = 0; k < 6 * walk.Frames; ++k) {
+    int x = 300 - speed * held * k;
     std::vector<Boot> now;
-    bool planted = false;
-    for (double sole : SolesOnTheGround(walk, (k / held) % walk.Frames)) {
-      Boot b{x + sole, x + sole, x + sole};
-      for (const Boot& old : before) {
-        if (std::abs(old.At - b.At) > 4) continue;
-        out.WorstStep = std::max(out.WorstStep, std::abs(old.At - b.At));
-        b.Low = std::min(old.Low, b.At);
-        b.High = std::max(old.High, b.At);
-        planted = true;
-      }
-      out.WorstSlide = std::max(out.WorstSlide, b.High - b.Low);
+    std::vector<double> soles = SolesOnTheGround(walk, k % walk.Frames);
+    if (soles.empty()) out.AlwaysOneDown = false;
+    for (double sole : soles) {
+      Boot b{x + sole, x + sole, 1, k > 0};
+      for (const Boot& old : before)
+        if (std::abs(old.At - b.At) <= 3) b = {old.Landed, b.At, old.Poses + 1, old.Whole};
       now.push_back(b);
     }
-    if (k > 0 && !planted) out.AlwaysOneDown = false;
+    for (const Boot& old : before) {
+      bool goesOn = std::any_of(now.begin(), now.end(), [&](const Boot& b) { return b.Landed == old.Landed; });
+      if (goesOn || !old.Whole) continue;
+      ++out.Plants;
+      out.WorstDrift = std::max(out.WorstDrift, std::abs(old.At - old.Landed));
+      out.ShortestPlant = std::min(out.ShortestPlant, old.Poses);
+    }
     before = now;
   }
   return out;
 }
 
 TEST(SceneArtTransparent, PasserByPlantsHisFeet) {
-  // On the way in the figure moves a pixel a frame and holds each pose four frames: a
-  // boot on the ground stays within 4 pixels of where it landed until it lifts, and in
-  // every frame one boot stays put. On the way out, at two pixels a frame, no boot jumps
-  // more than 4 pixels from one frame to the next either.
-  PlantedFeet in = FollowTheBoots(1);
-  PlantedFeet out = FollowTheBoots(2);
-  RecordProperty("boot_step_in", static_cast<int>(in.WorstStep));
-  RecordProperty("boot_slide_in", static_cast<int>(in.WorstSlide));
-  RecordProperty("boot_step_out", static_cast<int>(out.WorstStep));
-  RecordProperty("boot_slide_out", static_cast<int>(out.WorstSlide));
-  std::printf("planted boot, way in: %.1f px a frame at most, %.1f px from landing to lifting; "
-              "way out: %.1f px a frame, %.1f px\n",
-              in.WorstStep, in.WorstSlide, out.WorstStep, out.WorstSlide);
-  EXPECT_TRUE(in.AlwaysOneDown) << "a frame in which no boot stays where it was on the road";
-  EXPECT_LE(in.WorstSlide, 4);
-  EXPECT_TRUE(out.AlwaysOneDown);
-  EXPECT_LE(out.WorstStep, 4);
+  // On the way in the figure moves a pixel a frame and holds each pose four frames, on
+  // the way out two pixels a frame: four pixels a pose or eight. Its planted boot is put
+  // six pixels further back in the next pose, so it stays within 2 pixels of where it
+  // landed both ways (2 forward coming in, 2 back going out), for the two poses it stays
+  // down; in every pose a boot is down.
+  for (int speed : {1, 2}) {
+    SCOPED_TRACE(speed == 1 ? "the way in" : "the way out");
+    PlantedFeet feet = FollowTheBoots(speed);
+    RecordProperty(speed == 1 ? "boot_drift_in" : "boot_drift_out", static_cast<int>(feet.WorstDrift));
+    std::printf("planted boot at %d px a frame: %.1f px of drift at most over a plant, %d plants, "
+                "each down for %d poses at least\n",
+                speed, feet.WorstDrift, feet.Plants, feet.ShortestPlant);
+    EXPECT_TRUE(feet.AlwaysOneDown) << "a pose in which no boot is on the ground";
+    EXPECT_GE(feet.Plants, 6);
+    EXPECT_GE(feet.ShortestPlant, 2);
+    EXPECT_LE(feet.WorstDrift, 2);
+  }
 }
 
 TEST(SceneArtOpaque, HareMovesAnEarOnItsOwn) {

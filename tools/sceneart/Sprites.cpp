@@ -70,10 +70,10 @@ void DrawBoot(Canvas& c, double x, double y) {
   Plot(c, bx - 1, by - 2, Col::Stone[0]);
 }
 
-// Both legs in one cloth: with three poses to a step the leading leg of one step is the
-// trailing leg of the next, and a lighter leg would jump from foot to foot.
-void DrawLeg(Canvas& c, double hipX, double hipY, double footX, double footY) {
-  ThickLine(c, hipX, hipY, footX, footY - 3, 1.6, Col::Red[2]);
+// The far leg a shade darker: each boot keeps its own place in the three poses, so the
+// legs can be told apart as they pass.
+void DrawLeg(Canvas& c, double hipX, double hipY, double footX, double footY, bool front) {
+  ThickLine(c, hipX, hipY, footX, footY - 3, 1.6, front ? Col::Red[2] : Col::Red[1]);
   FillRect(c, static_cast<int>(std::lround(footX)) - 2, static_cast<int>(std::lround(footY)) - 4,
            static_cast<int>(std::lround(footX)) + 1, static_cast<int>(std::lround(footY)) - 4, Col::Snow[4]);
   DrawBoot(c, footX, footY);
@@ -105,7 +105,7 @@ void DrawSanta(Canvas& c, const SantaPose& p) {
   FillRect(c, 24, 6, 30, 7, Col::Wood[1]);
   FillRect(c, 25, 5, 29, 5, Col::GoldLight);
   // The far leg, then the coat.
-  DrawLeg(c, 20, 28, p.BackFootX, p.BackFootY);
+  DrawLeg(c, 20, 28, p.BackFootX, p.BackFootY, false);
   for (int y = 12; y <= 29; ++y)
     for (int x = 8; x <= 28; ++x) {
       double halfW = y < 24 ? 7.5 * std::sqrt(std::max(0.0, 1 - std::pow((y + 0.5 - 20.0) / 9.5, 2))) + 0.5
@@ -121,7 +121,7 @@ void DrawSanta(Canvas& c, const SantaPose& p) {
   FillRect(c, 12, 21, 14, 24, Col::GoldLight);
   Plot(c, 13, 22, Col::Ink);
   Plot(c, 13, 23, Col::Ink);
-  DrawLeg(c, 15, 28, p.FrontFootX, p.FrontFootY);
+  DrawLeg(c, 15, 28, p.FrontFootX, p.FrontFootY, true);
   // The beard: white, shaded in two steps, a little ragged at its point.
   for (int y = 9; y <= 21; ++y)
     for (int x = 7; x <= 21; ++x) {
@@ -184,16 +184,19 @@ void DrawSantaSunk(Canvas& c, const SantaPose& p) {
 }
 
 void DrawWalker(Canvas& sheet) {
-  // Walking left, one step to the three poses: each pose is shown for four frames while
-  // the figure moves four pixels on, so the boot on the ground is placed four pixels
-  // further back in each pose than in the one before and stays where it was put on the
-  // road. The leading boot lands at 9, is under the body at 17 and leaves at 25. Both
-  // boots are down in the strides (0 and 2), the body a pixel lower; in the passing step
-  // (1) the trailing boot swings past, lifted. The free arm swings a little.
+  // Walking left, a step of each boot to the three poses. Each pose is shown for four
+  // frames while the figure moves four pixels on the way in and eight on the way out, so
+  // a boot on the ground is put six pixels further back in the next pose: it stays
+  // within 2 pixels of where it landed both ways. Each boot stays down for two poses:
+  // the near one lands at 12 in the stride (0), where the far one is about to leave at
+  // 20, and is at 18 in the next pose (1) while the far one swings past; the far one
+  // lands at 14 in the last (2) while the near one swings past, and is at 20 in the
+  // stride. The body is a pixel lower in the stride, on both feet; the free arm swings
+  // against the near leg.
   const SantaPose walk[3] = {
-      {13, 35, 25, 35, 18, 22, 19, 27, false, 1},
-      {17, 35, 20, 32, 17, 22, 16, 27, false, 0},
-      {9, 35, 21, 35, 16, 22, 14, 26, false, 1},
+      {12, 35, 20, 35, 18, 22, 19, 27, false, 1},
+      {18, 35, 16, 32, 16, 22, 14, 26, false, 0},
+      {15, 32, 14, 35, 17, 22, 16, 27, false, 0},
   };
   // Standing up straight: the arm held out to the left, the mitten waving above it.
   const SantaPose stand[3] = {
