@@ -150,6 +150,39 @@ TEST_F(Data, PicturesUseOnlyTheColoursTheirFadesShow) {
   }
 }
 
+// The group's credit reads before the title, as credits do: "FROSTBYTE PRESENTS" in
+// small snow-white letters (colours 5 to 7) stands above the gold title (10 to 14). The
+// credit is found as a band of eight rows in which at least 15 letters stand apart (runs
+// of columns with two or more such pixels), clear of the snow on the title's letters;
+// stars and snowflakes make no such band.
+TEST_F(Data, TheTitleCardCreditsTheGroupAboveItsTitle) {
+  std::vector<uint8_t> block = LoadFrom(std::string(XMAS_BUILD_DIR) + "/INTRO.DAT", "INTRO.PCX");
+  auto pixel = [&](int x, int y) { return block[768 + y * 320 + x]; };
+  int titleTop = -1;
+  for (int y = 0; y < 200 && titleTop < 0; ++y) {
+    int gold = 0;
+    for (int x = 0; x < 320; ++x) gold += pixel(x, y) >= 10 && pixel(x, y) <= 14;
+    if (gold >= 20) titleTop = y;
+  }
+  ASSERT_GT(titleTop, 8) << "no title";
+  int creditTop = -1;
+  // The snow on the title's letters lies in the rows just over its gold: leave them out.
+  for (int y0 = 0; y0 + 8 <= titleTop - 6 && creditTop < 0; ++y0) {
+    int letters = 0;
+    bool inLetter = false;
+    for (int x = 0; x < 320; ++x) {
+      int white = 0;
+      for (int y = y0; y < y0 + 8; ++y) white += pixel(x, y) >= 5 && pixel(x, y) <= 7;
+      if (white >= 2 && !inLetter) ++letters;
+      inLetter = white >= 2;
+    }
+    if (letters >= 15) creditTop = y0;
+  }
+  RecordProperty("credit_top", creditTop);
+  RecordProperty("title_top", titleTop);
+  EXPECT_GE(creditTop, 0) << "no credit above the title (its top at row " << titleTop << ")";
+}
+
 TEST_F(Data, ImageMagickReadsOurPicturesAsOurLoaderDoes) {
   if (!HaveConvert()) GTEST_SKIP() << "ImageMagick's convert is not installed";
   for (const char* name : {"INTRO.PCX", "TALVIKS.PCX"}) {
@@ -275,7 +308,9 @@ TEST_F(Data, TheCandyCaneIsRedAndWhiteInBothBands) {
 TEST_F(Data, NarrowPunctuationSitsByItsWord) {
   // The scroller gives every character a 16-pixel cell. A mark that follows a word keeps
   // its ink at the cell's left, where the word's last letter ends; an opening bracket
-  // keeps it at the right, by the word it opens.
+  // keeps it at the right, by the word it opens. The apostrophe, between two letters,
+  // keeps it in the middle, so neither gap beside it opens into a word space (it left
+  // 12 pixels before the next letter at the cell's left).
   LinkFileName = BrimwelDat;
   Font font{};
   LoadFont(font, "THEFONT.ZGF");
@@ -283,7 +318,7 @@ TEST_F(Data, NarrowPunctuationSitsByItsWord) {
     char Code;
     int FirstColumn, LastColumn;   // where its ink (values above the shadow's 1) may lie
   };
-  const Mark marks[] = {{'.', 0, 5}, {',', 0, 5}, {'!', 0, 5}, {':', 0, 5}, {'\'', 0, 5}, {')', 0, 6}, {'(', 7, 13}};
+  const Mark marks[] = {{'.', 0, 5}, {',', 0, 5}, {'!', 0, 5}, {':', 0, 5}, {'\'', 5, 9}, {')', 0, 6}, {'(', 7, 13}};
   for (const Mark& m : marks) {
     SCOPED_TRACE(std::string(1, m.Code));
     int ink = 0;

@@ -213,6 +213,26 @@ void DrawSmallText(Canvas& c, const FontFile& font, int x0, int y0, const std::s
   }
 }
 
+// Text at half the font's size: each pixel takes the brightest of the four it stands
+// for, so the strokes stay whole.
+void DrawHalfText(Canvas& c, const FontFile& font, int x0, int y0, const std::string& text, uint8_t shadow,
+                  const std::vector<uint8_t>& ramp) {
+  int x = x0;
+  for (char ch : text) {
+    const int code = static_cast<unsigned char>(ch);
+    for (int k = 0; k < font.Width / 2; ++k) {
+      for (int r = 0; r < font.Height / 2; ++r) {
+        int v = 0;
+        for (int dk = 0; dk < 2; ++dk)
+          for (int dr = 0; dr < 2; ++dr) v = std::max(v, static_cast<int>(GlyphValue(font, code, 2 * k + dk, 2 * r + dr)));
+        if (v == 0) continue;
+        Plot(c, x + k, y0 + r, v == 1 ? shadow : ShadeAlong(x + k, y0 + r, (v - 2) / 13.0, ramp));
+      }
+    }
+    x += font.Width / 2;
+  }
+}
+
 // A sparkle: a four-armed star, brightest in the middle.
 void DrawSparkle(Canvas& c, int cx, int cy, int arm, const std::vector<uint8_t>& ramp) {
   for (int d = -arm; d <= arm; ++d) {
@@ -260,6 +280,7 @@ const std::vector<uint8_t> IntroGold = {10, 11, 12, 13, 14, 7};
 const std::vector<uint8_t> IntroPine = {0, 8, 9};
 
 constexpr int MoonX = 262, MoonY = 30, MoonRadius = 15;
+constexpr int CreditTop = 36;   // the credit's top row; the title's letters start at 52
 
 // The cottage: its left wall, the foot of its walls, its width and the walls' height.
 constexpr int CottageX = 34, CottageBase = 150, CottageWidth = 54, CottageHeight = 24;
@@ -594,6 +615,11 @@ bool DrawIntro(const Letters& letters, const FontFile& font, Canvas& c, uint8_t*
   const std::vector<uint8_t> title = DrawTitle(c, letters);
   if (title.empty()) return false;
   DrawFallingSnow(c, random, title);
+  // The group's credit comes before its title, as it reads: small, above it, clear of
+  // the moon.
+  const std::string credit = "FROSTBYTE PRESENTS";
+  DrawHalfText(c, font, (ArtWidth - static_cast<int>(credit.size()) * font.Width / 2) / 2, CreditTop, credit, 0,
+               {5, 6, 7});
   const std::string press = "PRESS A KEY";
   DrawSmallText(c, font, (ArtWidth - static_cast<int>(press.size()) * font.Width) / 2, 181, press, 0,
                 IntroGold);
