@@ -404,14 +404,18 @@ TEST(Package, DebDependsOnItsLibrariesHoldsTheTreeAndRunsUnpacked) {
 
   // Debian's checker at its strictest: no error and no warning, and none of the faults it
   // found in earlier packages (a mail host, the changelog, the copyright file, a game
-  // section without a game, hardening, the compilers' notes) even as a lesser tag.
+  // section without a game, hardening, the compilers' notes) even as a lesser tag. A
+  // sanitized build keeps its own checks instead of the checked buffer functions; an
+  // unhardened one is not a package to ship.
+  if (!XMAS_HARDENED) GTEST_SKIP() << "built with XMAS_HARDEN=OFF: lintian's checks are for the hardened build";
   ProgramResult lint = RunProgram(Tool("lintian"), {"-I", "-E", "--pedantic", "--tag-display-limit", "0", deb});
   ASSERT_TRUE(lint.Exited) << Describe(lint);
   EXPECT_EQ(ErrorsAndWarnings(lint.Output), "") << lint.Output;
-  for (const char* tag :
-       {"bogus-mail-host", "no-changelog", "no-copyright-file", "package-section-games-but-contains-no-game",
-        "hardening-no-bindnow", "hardening-no-fortify-functions", "hardening-no-relro", "hardening-no-pie",
-        "binary-has-unneeded-section"})
+  std::vector<std::string> tags = {"bogus-mail-host",     "no-changelog",        "no-copyright-file",
+                                   "package-section-games-but-contains-no-game", "hardening-no-bindnow",
+                                   "hardening-no-relro",  "hardening-no-pie",    "binary-has-unneeded-section"};
+  if (XMAS_FORTIFIED) tags.push_back("hardening-no-fortify-functions");
+  for (const std::string& tag : tags)
     EXPECT_EQ(lint.Output.find(tag), std::string::npos) << tag << " in:\n" << lint.Output;
 }
 
