@@ -3,7 +3,7 @@
 // as the DOS program did and ends through the machine's one exit.
 #include "demo/Driver.h"
 #include "platform/Pc.h"
-#include "platform/host/Host.h"
+#include "host/Host.h"
 
 int main(int argc, char** argv) {
 #ifdef __EMSCRIPTEN__

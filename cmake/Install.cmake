@@ -57,19 +57,19 @@ add_custom_command(
 add_custom_target(xmas_icons ALL DEPENDS ${icon_files})
 add_dependencies(xmas_icons xmas_data)
 
-# The window carries the same icon, built into the program.
-set(window_icon ${CMAKE_BINARY_DIR}/generated/platform/host/WindowIcon.h)
+# The window carries the same icon, built into the program: a small library of its own,
+# linked into the programs that show a window, so that nothing else waits for the art.
+set(window_icon ${CMAKE_BINARY_DIR}/generated/icon/WindowIconArt.h)
 add_custom_command(
   OUTPUT ${window_icon}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated/platform/host
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated/icon
   COMMAND iconart --header ${window_icon} ${CMAKE_BINARY_DIR}/assets/ANIM1.PCX
   DEPENDS iconart ${CMAKE_BINARY_DIR}/assets/ANIM1.PCX
   COMMENT "Drawing the window's icon"
   VERBATIM)
-add_custom_target(xmas_window_icon DEPENDS ${window_icon})
-add_dependencies(xmas_window_icon xmas_data)
-add_dependencies(xmas_host xmas_window_icon)
-target_include_directories(xmas_host PRIVATE ${CMAKE_BINARY_DIR}/generated)
+add_library(xmas_window_icon STATIC ${CMAKE_SOURCE_DIR}/platform/backends/WindowIcon.cpp ${window_icon})
+target_include_directories(xmas_window_icon PRIVATE ${CMAKE_BINARY_DIR}/generated ${CMAKE_BINARY_DIR}/include/xmas_host)
+target_link_libraries(xmasdemo PRIVATE xmas_window_icon)
 
 # The manual pages and the Debian changelog, compressed as Debian keeps them.
 set(XMAS_DEB_VERSION ${PROJECT_VERSION}-1)

@@ -1,7 +1,7 @@
 // The page around the show. It loads the program and the data, waits for a first
 // click or key (browsers start sound only on one, and that one starts the page, not a
 // key for the show), then runs the show into the canvas with Web Audio, and says when
-// it has ended. The back end's half of the bargain is platform/host/Browser.cpp,
+// it has ended. The back end's half of the bargain is platform/backends/Browser.cpp,
 // which calls the hooks in Module.xmas. window.xmasdemo is there for tests and the
 // curious: trace() and exitCode, and a few figures.
 'use strict';
@@ -331,7 +331,7 @@
     if (event.error && event.error.name === 'ExitStatus') event.preventDefault();
   });
 
-  // The page's keys as SDL names them, so that the window's key table (WindowKeys.cpp)
+  // The page's keys as SDL names them, so that the PC key table (PcKeys.cpp)
   // turns them into PC keystrokes here too. Letters follow the keyboard's layout, the
   // other keys their place on it.
   const Named = {

@@ -15,7 +15,7 @@
 #include "platform/DosFiles.h"
 #include "platform/Machine.h"
 #include "platform/Pc.h"
-#include "platform/host/Host.h"
+#include "host/Host.h"
 #include "support/Files.h"
 #include "support/MachineReset.h"
 

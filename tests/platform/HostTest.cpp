@@ -18,7 +18,7 @@
 #include "platform/DosFiles.h"
 #include "platform/Machine.h"
 #include "platform/Pc.h"
-#include "platform/host/Host.h"
+#include "host/Host.h"
 #include "screen/Screen.h"
 
 namespace {

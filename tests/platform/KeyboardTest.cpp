@@ -3,7 +3,7 @@
 
 #include "support/MachineReset.h"
 #include "platform/Pc.h"
-#include "platform/host/Host.h"
+#include "host/Host.h"
 #include "screen/Screen.h"
 
 namespace {

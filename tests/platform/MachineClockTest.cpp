@@ -10,7 +10,7 @@
 #include "platform/BackEnd.h"
 #include "platform/Machine.h"
 #include "platform/Pc.h"
-#include "platform/host/MachineClock.h"
+#include "platform/backends/MachineClock.h"
 #include "screen/Screen.h"
 #include "support/MachineReset.h"
 

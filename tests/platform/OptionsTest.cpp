@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/Pc.h"
-#include "platform/host/Options.h"
-#include "platform/host/Outputs.h"
+#include "host/Options.h"
+#include "host/Outputs.h"
 #include "support/MachineReset.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/Snapshot.h"
+#include "host/outputs/Snapshot.h"
 #include "platform/Pc.h"
 
 namespace {

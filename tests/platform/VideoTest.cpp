@@ -12,7 +12,7 @@
 #include "platform/Machine.h"
 #include "platform/Pc.h"
 #include "platform/Trace.h"
-#include "platform/host/Host.h"
+#include "host/Host.h"
 #include "screen/Screen.h"
 
 namespace {

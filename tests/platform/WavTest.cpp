@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "support/Files.h"
-#include "platform/host/Wav.h"
+#include "host/outputs/Wav.h"
 
 namespace {
 

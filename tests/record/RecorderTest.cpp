@@ -11,8 +11,8 @@
 
 #include "platform/Pc.h"
 #include "platform/Player.h"
-#include "platform/host/Recorder.h"
-#include "platform/host/Sound.h"
+#include "host/outputs/Recorder.h"
+#include "host/Sound.h"
 #include "support/FakeFfmpeg.h"
 #include "support/Files.h"
 

@@ -12,7 +12,7 @@
 #include "support/MachineReset.h"
 #include "platform/Machine.h"
 #include "platform/Trace.h"
-#include "platform/host/Host.h"
+#include "host/Host.h"
 
 namespace {
 

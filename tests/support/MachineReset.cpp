@@ -5,7 +5,7 @@
 #include "platform/BackEnd.h"
 #include "platform/Machine.h"
 #include "platform/Pc.h"
-#include "platform/host/Host.h"
+#include "host/Host.h"
 
 void ResetMachine(uint64_t clock) {
   InstallBackEnd(NullBackEnd);

@@ -12,7 +12,7 @@
 #include "linkfile/LinkFile.h"
 #include "platform/BackEnd.h"
 #include "platform/Pc.h"
-#include "platform/host/Host.h"
+#include "host/Host.h"
 #include "support/Files.h"
 #include "support/LinkFixture.h"
 

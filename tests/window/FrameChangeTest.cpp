@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/Pc.h"
-#include "platform/host/WindowView.h"
+#include "platform/backends/ScreenView.h"
 #include "support/MachineReset.h"
 
 namespace {

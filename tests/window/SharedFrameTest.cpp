@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "platform/Pc.h"
-#include "platform/host/Host.h"
-#include "platform/host/Window.h"
+#include "host/Host.h"
+#include "platform/backends/Window.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>

@@ -22,14 +22,14 @@
 
 #include "platform/Pc.h"
 #include "platform/Player.h"
-#include "platform/host/Host.h"
+#include "host/Host.h"
 #include "platform/DosFiles.h"
-#include "platform/host/Recorder.h"
+#include "host/outputs/Recorder.h"
 #include "support/FakeFfmpeg.h"
 #include "support/Files.h"
 #include "support/ModuleFixture.h"
-#include "platform/host/Window.h"
-#include "platform/host/WindowView.h"
+#include "platform/backends/Window.h"
+#include "platform/backends/ScreenView.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "platform/Pc.h"
-#include "platform/host/WindowKeys.h"
+#include "platform/backends/PcKeys.h"
 
 namespace {
 

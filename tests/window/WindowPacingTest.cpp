@@ -18,8 +18,8 @@
 #include "platform/Machine.h"
 #include "platform/Pc.h"
 #include "platform/Player.h"
-#include "platform/host/Host.h"
-#include "platform/host/Window.h"
+#include "host/Host.h"
+#include "platform/backends/Window.h"
 #include "support/MachineReset.h"
 
 namespace {

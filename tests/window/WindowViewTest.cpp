@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/host/WindowView.h"
+#include "platform/backends/ScreenView.h"
 
 namespace {
 

@@ -20,15 +20,15 @@
 #include "platform/OutputStream.h"
 #include "platform/Pc.h"
 #include "platform/Player.h"
-#include "platform/host/Host.h"
-#include "platform/host/MachineClock.h"
-#include "platform/host/Recorder.h"
-#include "platform/host/Snapshot.h"
-#include "platform/host/Sound.h"
-#include "platform/host/Window.h"
-#include "platform/host/WindowKeys.h"
-#include "platform/host/WindowView.h"
-#include "platform/host/WindowIcon.h"
+#include "host/Host.h"
+#include "platform/backends/MachineClock.h"
+#include "host/outputs/Recorder.h"
+#include "host/outputs/Snapshot.h"
+#include "host/Sound.h"
+#include "platform/backends/Window.h"
+#include "platform/backends/PcKeys.h"
+#include "platform/backends/ScreenView.h"
+#include "platform/backends/WindowIcon.h"
 
 namespace {
 
@@ -155,8 +155,9 @@ void AudioIsSilent(const char* reason) {
 
 // The window's icon: the tree the desktop shows for the program.
 void SetWindowIcon() {
-  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(WindowIconArgb), WindowIconSize,
-                                                         WindowIconSize, 32, WindowIconSize * 4,
+  int side = 0;
+  const uint32_t* pixels = WindowIconPixels(side);
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels), side, side, 32, side * 4,
                                                          SDL_PIXELFORMAT_ARGB8888);
   if (icon == nullptr) return;
   SDL_SetWindowIcon(Window, icon);

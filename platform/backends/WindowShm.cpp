@@ -9,7 +9,7 @@
 
 #include <bit>
 
-#include "platform/host/Window.h"
+#include "platform/backends/Window.h"
 
 #if defined(SDL_VIDEO_DRIVER_X11) && __has_include(<X11/extensions/XShm.h>)
 #include <X11/Xlib.h>

@@ -1,7 +1,7 @@
 // The keys of --keys: each enters the BIOS buffer as its retrace wait returns, in the
 // window as well as headless.
 #include "platform/Pc.h"
-#include "platform/host/Host.h"
+#include "host/Host.h"
 
 namespace {
 std::vector<ScriptedKey> Keys;

@@ -12,9 +12,9 @@
 #include "platform/BackEnd.h"
 #include "platform/Pc.h"
 #include "platform/Player.h"
-#include "platform/host/Host.h"
-#include "platform/host/WindowKeys.h"
-#include "platform/host/WindowView.h"
+#include "host/Host.h"
+#include "platform/backends/PcKeys.h"
+#include "platform/backends/ScreenView.h"
 
 // page.js names the page's keys as SDL 2 does, for the window's key table: a key that
 // types a character by that character, any other by its scan code with bit 30 set.

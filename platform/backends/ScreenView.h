@@ -6,7 +6,14 @@
 #include <cstdint>
 
 #include "platform/Pc.h"
-#include "platform/host/Options.h"
+
+// How the window fits the 320x200 screen into its drawable: Sharp fills the largest box
+// of the picture's shape (nearest pixel, columns and rows of two widths where the sizes
+// do not divide); Even gives every screen pixel the same whole block.
+enum class PixelMode { Sharp, Even };
+// The picture's shape: 4:3 as a VGA monitor showed 320x200 (pixels 5:6), or square
+// pixels (16:10).
+enum class Aspect { FourByThree, Square };
 
 struct ViewRect {
   int X, Y, Width, Height;

@@ -1,5 +1,5 @@
 // The viewer's volume, the WAV file and the audio thread's ring.
-#include "platform/host/Sound.h"
+#include "host/Sound.h"
 
 #include <sys/stat.h>
 
@@ -13,7 +13,7 @@
 #include "platform/OutputStream.h"
 #include "platform/Pc.h"
 #include "platform/Player.h"
-#include "platform/host/Wav.h"
+#include "host/outputs/Wav.h"
 
 namespace {
 

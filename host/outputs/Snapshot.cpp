@@ -1,5 +1,5 @@
 // Snapshots: the screen as an 8-bit indexed PNG, its palette the colour table.
-#include "platform/host/Snapshot.h"
+#include "host/outputs/Snapshot.h"
 
 #include <zlib.h>
 

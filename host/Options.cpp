@@ -1,12 +1,12 @@
 // The host's command line: the options, the key names of --keys and the help text.
 // Parsing has no side effects, so the tests call it directly.
-#include "platform/host/Options.h"
+#include "host/Options.h"
 
 #include <algorithm>
 
 #include "platform/Pc.h"
-#include "platform/host/InstallPaths.h"
-#include "platform/host/Recorder.h"
+#include "host/InstallPaths.h"
+#include "host/outputs/Recorder.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Placement and colour conversion of the window's picture.
-#include "platform/host/WindowView.h"
+#include "platform/backends/ScreenView.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // The host: the back ends that carry the PC stand-in, and the start-up that chooses
-// one from the command line. Only platform/host/ and the composition root (app/) see
+// one from the command line. Only the host, its back ends and the composition root (app/) see
 // this header; the show does not.
 #pragma once
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/BackEnd.h"
-#include "platform/host/Options.h"
+#include "host/Options.h"
 
 // A back end as the host starts it: Start opens its devices and returns whether a
 // sound output is there (the simulated card answers exactly then); from then on the

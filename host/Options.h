@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/backends/ScreenView.h"
+
 struct ScriptedKey {
   uint32_t Frame;        // enters the BIOS buffer as the Frame-th retrace wait returns (0: at start)
   uint8_t Character;
@@ -15,14 +17,6 @@ struct Snapshot {
   uint32_t Frame;
   std::string File;
 };
-
-// How the window fits the 320x200 screen into its drawable: Sharp fills the largest box
-// of the picture's shape (nearest pixel, columns and rows of two widths where the sizes
-// do not divide); Even gives every screen pixel the same whole block.
-enum class PixelMode { Sharp, Even };
-// The picture's shape: 4:3 as a VGA monitor showed 320x200 (pixels 5:6), or square
-// pixels (16:10).
-enum class Aspect { FourByThree, Square };
 
 struct HostOptions {
   bool Headless = false;

@@ -1,4 +1,4 @@
-#include "platform/host/Wav.h"
+#include "host/outputs/Wav.h"
 
 #include <unistd.h>
 

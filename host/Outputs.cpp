@@ -1,5 +1,5 @@
 // The run's own output files and the files it must not touch.
-#include "platform/host/Outputs.h"
+#include "host/Outputs.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // The machine's time, following the wall clock without skipping.
-#include "platform/host/MachineClock.h"
+#include "platform/backends/MachineClock.h"
 
 void MachineClock::Start(uint64_t already) {
   Time = 0;

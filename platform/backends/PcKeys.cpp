@@ -1,6 +1,6 @@
 // The PC keyboard as the BIOS reported it (US layout): each key's scan code, its plain
 // and shifted character, and the extended keys that give character 0.
-#include "platform/host/WindowKeys.h"
+#include "platform/backends/PcKeys.h"
 
 #include "platform/Pc.h"
 

@@ -1,4 +1,4 @@
-#include "platform/host/DataFolder.h"
+#include "host/DataFolder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "platform/DosFiles.h"
-#include "platform/host/InstallPaths.h"
+#include "host/InstallPaths.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // that ffmpeg never waits for one stream while we wait for it to take the other.
 // Frames queue in a fixed number of slots: when ffmpeg falls behind, the show waits
 // for it (headless, that is as fast as it encodes).
-#include "platform/host/Recorder.h"
+#include "host/outputs/Recorder.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -27,7 +27,7 @@
 
 #include "platform/Pc.h"
 #include "platform/Player.h"
-#include "platform/host/Host.h"
+#include "host/Host.h"
 
 extern char** environ;
 

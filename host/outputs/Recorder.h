@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/Options.h"
-#include "platform/host/WindowView.h"
+#include "host/Options.h"
+#include "platform/backends/ScreenView.h"
 
 // A container and its codecs, chosen by the file's extension.
 struct RecordFormat {

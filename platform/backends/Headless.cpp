@@ -7,9 +7,9 @@
 
 #include "platform/Pc.h"
 #include "platform/Player.h"
-#include "platform/host/Host.h"
-#include "platform/host/Recorder.h"
-#include "platform/host/Sound.h"
+#include "host/Host.h"
+#include "host/outputs/Recorder.h"
+#include "host/Sound.h"
 
 namespace {
 

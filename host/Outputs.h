@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/Options.h"
+#include "host/Options.h"
 
 // The link files every run reads from the data directory.
 constexpr const char* ShowDataFiles[] = {"INTRO.DAT", "BRIMWEL.DAT"};

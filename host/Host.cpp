@@ -1,7 +1,7 @@
 // Start-up of the host: the command line, the data directory, the trace, the back end
 // and the simulated machine. The host's own policy (snapshots, the watchdog) sits in a
 // table that wraps the chosen back end's, so the machine knows nothing of options.
-#include "platform/host/Host.h"
+#include "host/Host.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -16,10 +16,10 @@
 #include "platform/Machine.h"
 #include "platform/Pc.h"
 #include "platform/OutputStream.h"
-#include "platform/host/DataFolder.h"
-#include "platform/host/Outputs.h"
-#include "platform/host/Recorder.h"
-#include "platform/host/Snapshot.h"
+#include "host/DataFolder.h"
+#include "host/Outputs.h"
+#include "host/outputs/Recorder.h"
+#include "host/outputs/Snapshot.h"
 
 #ifndef XMAS_VERSION
 #define XMAS_VERSION "0"

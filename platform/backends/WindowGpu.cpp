@@ -9,7 +9,7 @@
 
 #include <cstring>
 
-#include "platform/host/Window.h"
+#include "platform/backends/Window.h"
 
 namespace {
 
