@@ -3,10 +3,6 @@
 // table that wraps the chosen back end's, so the machine knows nothing of options.
 #include "host/Host.h"
 
-#include <signal.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +14,7 @@
 #include "platform/OutputStream.h"
 #include "host/DataFolder.h"
 #include "host/Outputs.h"
+#include "host/Signals.h"
 #include "host/outputs/Recorder.h"
 #include "host/outputs/Snapshot.h"
 
@@ -29,12 +26,6 @@ namespace {
 
 HostOptions TheOptions;
 const BackEnd* Chosen = &NullBackEnd;
-// Lock-free, so the handler may store it, on whichever thread the signal lands.
-std::atomic<int> PendingSignal{0};
-static_assert(std::atomic<int>::is_always_lock_free);
-
-void NoteSignal(int number) { PendingSignal.store(number, std::memory_order_relaxed); }
-
 // Which snapshots have been written; one whose frame the run never reached is a file
 // the user asked for and does not get.
 std::vector<bool> SnapshotTaken;
@@ -106,34 +97,6 @@ const BackEnd Policy = {PolicyStop,    PolicyNow,          PolicySleepUntil,   P
 }  // namespace
 
 const HostOptions& Options() { return TheOptions; }
-
-void HostCatchSignals() {
-  struct sigaction action {};
-  action.sa_handler = NoteSignal;
-  sigemptyset(&action.sa_mask);
-  // Once caught, the next one of the same kind takes its default course: a show that
-  // does not end on the first still ends on the second.
-  action.sa_flags = SA_RESETHAND | SA_RESTART;
-  // Also when the shell that started us in the background told us to ignore SIGINT:
-  // whoever sends it now means it.
-  sigset_t ending;
-  sigemptyset(&ending);
-  for (int number : {SIGINT, SIGTERM, SIGHUP}) {
-    sigaction(number, &action, nullptr);
-    sigaddset(&ending, number);
-  }
-  // Heard even when whoever started us held them back: one that waited is noted now.
-  sigprocmask(SIG_UNBLOCK, &ending, nullptr);
-  // A reader gone from a pipe, a file-size limit: a write fails with an error the
-  // program reports, instead of the process dying without its end.
-  signal(SIGPIPE, SIG_IGN);
-  signal(SIGXFSZ, SIG_IGN);
-}
-
-void HostHaltOnSignal() {
-  int number = PendingSignal.load(std::memory_order_relaxed);
-  if (number != 0 && !Halting()) Halt(128 + number);
-}
 
 void HostStartup(int argc, char** argv, const HostBackEnd& shown) {
   // Before anything is opened or can go wrong: the standard descriptors taken, and a

@@ -8,6 +8,8 @@
 
 #include "platform/BackEnd.h"
 #include "host/Options.h"
+#include "host/ScriptedKeys.h"
+#include "host/Signals.h"
 
 // A back end as the host starts it: Start opens its devices and returns whether a
 // sound output is there (the simulated card answers exactly then); from then on the
@@ -31,19 +33,6 @@ const HostOptions& Options();
 // Parses the command line, starts the chosen back end (--headless, else shown) and
 // the simulated machine. Handles --help, --version and usage errors itself (exit 0 / 2).
 void HostStartup(int argc, char** argv, const HostBackEnd& shown);
-
-// The keys of --keys (sorted by frame), for every back end: Start pushes those of
-// frame 0, ScriptedKeysDue those whose retrace wait has returned.
-void ScriptedKeysStart(const std::vector<ScriptedKey>& keys);
-void ScriptedKeysDue(uint32_t frame);
-bool ScriptedKeysLeft();
-
-// SIGINT, SIGTERM and SIGHUP only note that the process should end; the back ends
-// call HostHaltOnSignal where they pump or sleep, and the end then goes through Halt
-// with code 128 + the signal's number. A second such signal ends the process at once.
-// SIGPIPE and SIGXFSZ are ignored: a write they would stop fails instead, and is reported.
-void HostCatchSignals();
-void HostHaltOnSignal();
 
 // The headless clock, for tests.
 void HeadlessClockSet(uint64_t nanoseconds);

@@ -6,7 +6,7 @@
 
 #include "platform/Pc.h"
 #include "host/InstallPaths.h"
-#include "host/outputs/Recorder.h"
+#include "host/outputs/RecordFormat.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 // The keys of --keys: each enters the BIOS buffer as its retrace wait returns, in the
 // window as well as headless.
+#include "host/ScriptedKeys.h"
+
 #include "platform/Pc.h"
-#include "host/Host.h"
 
 namespace {
 std::vector<ScriptedKey> Keys;

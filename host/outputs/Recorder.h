@@ -10,18 +10,8 @@
 #include <vector>
 
 #include "host/Options.h"
+#include "host/outputs/RecordFormat.h"
 #include "platform/backends/ScreenView.h"
-
-// A container and its codecs, chosen by the file's extension.
-struct RecordFormat {
-  const char* Extension;         // with the dot, lower case
-  const char* Muxer;             // ffmpeg's -f
-  const char* const* Encoding;   // ffmpeg's output options, nullptr-terminated
-  const char* const* RealTime;   // the same for a recording made as the show plays
-};
-
-// The format for a file name (the extension in any case), nullptr when none fits.
-const RecordFormat* RecordFormatOf(const std::string& path);
 
 // The size of one screen pixel in recordings and screenshots: 5x6 (1600x1200, exact
 // 4:3) or, with square pixels, 5x5 (1600x1000).

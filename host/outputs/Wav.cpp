@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
+#include "platform/Machine.h"
+#include "platform/OutputStream.h"
+#include "platform/Pc.h"
 #include "platform/Player.h"
 
 namespace {
@@ -105,4 +109,69 @@ bool WavFinish(int descriptor, uint64_t frames) {
       !MoveBytesOn(descriptor, WavHeaderBytes, header.size(), frames * BytesPerFrame))
     return false;
   return WriteAll(descriptor, header.data(), header.size(), 0);
+}
+
+namespace {
+
+OutputStream Wav;
+uint64_t WavFrames = 0;
+
+void PutLittle(uint8_t* out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+}  // namespace
+
+void WavOpen(const std::string& path) {
+  WavClose();
+  WavFrames = 0;
+  std::string reason;
+  if (!OutputCreate(Wav, path, reason)) {
+    std::fprintf(stderr, "xmasdemo: cannot write the WAV file %s: %s\n", path.c_str(), reason.c_str());
+    Halt(2);
+  }
+  // A file gets its header once the length is known; until then its room is kept. A
+  // stream that cannot be rewound (a pipe) keeps this first header, which claims the
+  // longest data a plain WAV can hold, as streamed WAVs do.
+  const std::vector<uint8_t> header = WavHeader(Wav.Regular ? 0 : WavPlainDataLimit / 4);
+  if (!OutputWrite(Wav, header.data(), header.size()) || !OutputFlush(Wav)) {
+    OutputFailed(Wav, "WAV file");
+    Halt(2);
+  }
+}
+
+bool WavIsOpen() { return Wav.Stream != nullptr; }
+
+void WavAppend(const int16_t* stereo, size_t frames) {
+  if (Wav.Stream == nullptr) return;
+  uint8_t bytes[4096];
+  while (frames > 0) {
+    size_t chunk = frames < sizeof bytes / 4 ? frames : sizeof bytes / 4;
+    for (size_t i = 0; i < chunk * 2; ++i) PutLittle(bytes + 2 * i, static_cast<uint16_t>(stereo[i]), 2);
+    if (!OutputWrite(Wav, bytes, chunk * 4)) {
+      // A full disk, a file-size limit: the recording would be cut off.
+      OutputFailed(Wav, "WAV file");
+      if (Halting()) {
+        HaltFailed(2);
+        return;
+      }
+      Halt(2);
+    }
+    WavFrames += chunk;
+    stereo += chunk * 2;
+    frames -= chunk;
+  }
+}
+
+// The header gets the length only now; a WAV that could not be finished is removed.
+void WavClose() {
+  if (Wav.Stream == nullptr) return;
+  bool written = OutputFlush(Wav);
+  if (written && Wav.Regular && !WavFinish(fileno(Wav.Stream), WavFrames)) {
+    OutputNoteFailure(Wav, errno);
+    written = false;
+  }
+  if (written && OutputClose(Wav)) return;
+  OutputFailed(Wav, "WAV file");
+  HaltFailed(2);
 }

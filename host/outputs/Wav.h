@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 constexpr size_t WavHeaderBytes = 44;
@@ -24,3 +25,13 @@ bool WavFinish(int descriptor, uint64_t frames);
 // Moves `length` bytes at `from` to `to` (to > from) within the file, from the end
 // backwards, so that no byte is overwritten before it was read. False on a failure.
 bool MoveBytesOn(int descriptor, uint64_t from, uint64_t to, uint64_t length);
+
+// --wav: 16-bit stereo at the player's rate (RF64 beyond 4 GiB), all or nothing.
+// WavOpen keeps room for the header (a file that cannot be made ends the run with code
+// 2 and its reason); WavAppend adds frames, and a write that fails ends the run the
+// same way; WavClose writes the header for what was written, and a file that could not
+// be finished is removed and the run ends with code 2. Nothing when not open.
+void WavOpen(const std::string& path);
+bool WavIsOpen();
+void WavAppend(const int16_t* stereo, size_t frames);
+void WavClose();

@@ -9,7 +9,8 @@
 #include "platform/Player.h"
 #include "host/Host.h"
 #include "host/outputs/Recorder.h"
-#include "host/Sound.h"
+#include "platform/backends/Sound.h"
+#include "host/outputs/Wav.h"
 
 namespace {
 

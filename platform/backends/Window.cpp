@@ -22,9 +22,11 @@
 #include "platform/Player.h"
 #include "host/Host.h"
 #include "platform/backends/MachineClock.h"
+#include "host/outputs/FrameTimes.h"
 #include "host/outputs/Recorder.h"
 #include "host/outputs/Snapshot.h"
-#include "host/Sound.h"
+#include "platform/backends/Sound.h"
+#include "host/outputs/Wav.h"
 #include "platform/backends/Window.h"
 #include "platform/backends/PcKeys.h"
 #include "platform/backends/ScreenView.h"
@@ -57,7 +59,6 @@ FrameChange Changed;
 SDL_AudioDeviceID AudioDevice = 0;
 MachineClock Clock(WallNow);
 uint64_t LastPump = 0;   // wall time
-OutputStream FrameTimes;   // --frame-times
 bool SoftwarePath = false;
 uint64_t FramesDrawn = 0;
 FrameCopy Shown;
@@ -478,14 +479,7 @@ bool WindowStart(const HostOptions& options) {
     SDL_SetError("it has only its %s driver", driver ? driver : "null");
     NoDisplay();
   }
-  if (!options.FrameTimesFile.empty()) {
-    std::string reason;
-    if (!OutputCreate(FrameTimes, options.FrameTimesFile, reason)) {
-      std::fprintf(stderr, "xmasdemo: cannot write the frame times file %s: %s\n",
-                   options.FrameTimesFile.c_str(), reason.c_str());
-      Halt(2);
-    }
-  }
+  if (!options.FrameTimesFile.empty()) FrameTimesOpen(options.FrameTimesFile);
   OpenWindowAndRenderer();
   SetWindowIcon();
   SDL_SetWindowMinimumSize(Window, 320, 240);
@@ -512,10 +506,7 @@ void WindowStop() {
   TakePlayedSound();
   WavClose();
   Clock.Resume();
-  if (FrameTimes.Stream != nullptr && !OutputClose(FrameTimes)) {
-    OutputFailed(FrameTimes, "frame times file");
-    HaltFailed(2);
-  }
+  FrameTimesClose();
   if (Staging != nullptr) SDL_FreeSurface(Staging);
   Staging = nullptr;
   SharedFrameClose();
@@ -634,18 +625,7 @@ void WindowSleepUntil(uint64_t time) {
 void WindowPresent(const uint8_t* screen, const uint8_t* dac) {
   if (Window == nullptr) return;
   if (FrameChanges(Shown, screen, dac, Changed)) Draw(false);
-  if (FrameTimes.Stream != nullptr) {
-    uint32_t retrace = RetraceCount();
-    char line[48];
-    int length = std::snprintf(line, sizeof line, "%u %llu\n", static_cast<unsigned>(retrace),
-                               static_cast<unsigned long long>(WallNow() / 1000));
-    // Flushed once a second, so that a run killed from outside leaves most of its times.
-    if (!OutputWrite(FrameTimes, line, static_cast<size_t>(length)) ||
-        (retrace % RetracesPerSecond == 0 && !OutputFlush(FrameTimes))) {
-      OutputFailed(FrameTimes, "frame times file");
-      Halt(2);
-    }
-  }
+  if (FrameTimesOpened()) FrameTimesNote(RetraceCount(), WallNow());
 }
 
 void WindowRetraceEnded(uint32_t count) {

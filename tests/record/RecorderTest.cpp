@@ -12,7 +12,8 @@
 #include "platform/Pc.h"
 #include "platform/Player.h"
 #include "host/outputs/Recorder.h"
-#include "host/Sound.h"
+#include "platform/backends/Sound.h"
+#include "host/outputs/Wav.h"
 #include "support/FakeFfmpeg.h"
 #include "support/Files.h"
 

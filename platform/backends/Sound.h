@@ -1,6 +1,5 @@
-// What the host does with the sound the player renders, whichever back end runs: the
-// viewer's volume, the WAV file of --wav, and the hand-over from an audio thread to
-// the show's thread, where the files are written.
+// What a back end does with the sound the player renders: the viewer's volume, and the
+// hand-over from an audio thread to the show's thread, where the files are written.
 #pragma once
 
 #include <atomic>
@@ -11,16 +10,6 @@
 // The viewer's volume over stereo frames: each sample times percent / 100, rounded
 // towards zero. 100 leaves them as they are.
 void ApplyVolume(int16_t* stereo, size_t frames, uint32_t percent);
-
-// --wav: 16-bit stereo at the player's rate (RF64 beyond 4 GiB), all or nothing.
-// WavOpen keeps room for the header (a file that cannot be made ends the run with code
-// 2 and its reason); WavAppend adds frames, and a write that fails ends the run the
-// same way; WavClose writes the header for what was written, and a file that could not
-// be finished is removed and the run ends with code 2. Nothing when not open.
-void WavOpen(const std::string& path);
-bool WavIsOpen();
-void WavAppend(const int16_t* stereo, size_t frames);
-void WavClose();
 
 // A single-producer, single-consumer ring of stereo frames: the audio thread puts what
 // it rendered, the show's thread takes it. Neither side waits or locks. When the ring

@@ -1,0 +1,31 @@
+// An interrupt is only noted where it lands; the end goes through Halt on the show's
+// thread, where the back ends and the recorder look for it.
+#include "host/Signals.h"
+
+#include <atomic>
+
+#include "platform/Pc.h"
+#include "platform/Machine.h"
+#include "platform/os/Os.h"
+
+namespace {
+
+// Lock-free, so the handler may store it, on whichever thread the interrupt lands.
+std::atomic<int> PendingExit{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void NoteInterrupt(int exitCode) { PendingExit.store(exitCode, std::memory_order_relaxed); }
+
+}  // namespace
+
+void HostCatchSignals() {
+  // Also when the shell that started us in the background told us to ignore SIGINT:
+  // whoever sends it now means it.
+  OsCatchInterrupts(NoteInterrupt, false);
+  OsIgnoreWriteSignals();
+}
+
+void HostHaltOnSignal() {
+  int code = PendingExit.load(std::memory_order_relaxed);
+  if (code != 0 && !Halting()) Halt(code);
+}

@@ -1,0 +1,11 @@
+// The interrupts from outside that end the run (Ctrl+C, SIGTERM, SIGHUP, a console
+// closed), kept apart from the rest of the start-up so that whatever waits (the back
+// ends, the recorder) can act on one without knowing the host.
+#pragma once
+
+// SIGINT, SIGTERM and SIGHUP only note that the process should end; the back ends
+// call HostHaltOnSignal where they pump or sleep, and the end then goes through Halt
+// with code 128 + the signal's number. A second such signal ends the process at once.
+// SIGPIPE and SIGXFSZ are ignored: a write they would stop fails instead, and is reported.
+void HostCatchSignals();
+void HostHaltOnSignal();

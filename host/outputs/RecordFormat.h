@@ -1,0 +1,16 @@
+// The containers of --record, by the file's extension: plain data, so that the options
+// can check a name without anything that starts a process.
+#pragma once
+
+#include <string>
+
+// A container and its codecs, chosen by the file's extension.
+struct RecordFormat {
+  const char* Extension;         // with the dot, lower case
+  const char* Muxer;             // ffmpeg's -f
+  const char* const* Encoding;   // ffmpeg's output options, nullptr-terminated
+  const char* const* RealTime;   // the same for a recording made as the show plays
+};
+
+// The format for a file name (the extension in any case), nullptr when none fits.
+const RecordFormat* RecordFormatOf(const std::string& path);
