@@ -1,14 +1,9 @@
 #include "host/DataFolder.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 #include "platform/DosFiles.h"
+#include "platform/os/Os.h"
 #include "host/InstallPaths.h"
 
 namespace {
@@ -18,19 +13,17 @@ const char* const DataFiles[] = {"INTRO.DAT", "BRIMWEL.DAT"};
 enum class FileState { Readable, Missing, Unreadable };
 
 // As the show will open it: the DOS name in that folder, a plain file we may read.
-FileState CheckFile(const std::string& folder, const char* name, std::string& path, int& error) {
+FileState CheckFile(const std::string& folder, const char* name, std::string& path, OsError& error) {
   std::string previous = DosDataDirectory();
   DosSetDataDirectory(folder);
   path = DosHostPath(name);
   DosSetDataDirectory(previous);
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return FileState::Missing;
-  int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (descriptor < 0) {
-    error = errno;
-    return FileState::Unreadable;
-  }
-  close(descriptor);
+  OsFileInfo info;
+  if (OsInfoOfPath(path, info) || info.Kind != OsFileKind::Regular) return FileState::Missing;
+  OsFile file = NoOsFile;
+  error = OsOpenRead(path, file);
+  if (error) return FileState::Unreadable;
+  OsClose(file);
   return FileState::Readable;
 }
 
@@ -72,10 +65,10 @@ bool ChooseDataFolder(const std::vector<std::string>& folders, bool given, std::
     bool whole = true;
     for (int i = 0; i < 2; ++i) {
       std::string path;
-      int reason = 0;
+      OsError reason;
       FileState state = CheckFile(folder, DataFiles[i], path, reason);
       if (state == FileState::Unreadable && unreadable.empty())
-        unreadable = "cannot read the show's data file " + path + ": " + std::strerror(reason);
+        unreadable = "cannot read the show's data file " + path + ": " + OsErrorText(reason);
       if (state == FileState::Readable) anywhere[i] = true;
       else whole = false;
     }
@@ -89,12 +82,12 @@ bool ChooseDataFolder(const std::vector<std::string>& folders, bool given, std::
     return false;
   }
   if (given && !folders.empty()) {
-    struct stat info;
-    if (stat(folders[0].c_str(), &info) != 0) {
-      error = "--data wants a folder: " + folders[0] + ": " + std::strerror(errno);
+    OsFileInfo info;
+    if (OsError failure = OsInfoOfPath(folders[0], info)) {
+      error = "--data wants a folder: " + folders[0] + ": " + OsErrorText(failure);
       return false;
     }
-    if (!S_ISDIR(info.st_mode)) {
+    if (info.Kind != OsFileKind::Folder) {
       error = "--data wants a folder: " + folders[0] + " is not one";
       return false;
     }
@@ -110,9 +103,4 @@ bool ChooseDataFolder(const std::vector<std::string>& folders, bool given, std::
   return false;
 }
 
-std::string ProgramFolder() {
-  std::error_code failure;
-  std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", failure);
-  if (failure) return {};
-  return program.parent_path().string();
-}
+std::string ProgramFolder() { return OsProgramFolder(); }

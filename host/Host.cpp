@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 #include "platform/DosFiles.h"
 #include "platform/Machine.h"
@@ -15,6 +14,7 @@
 #include "host/DataFolder.h"
 #include "host/Outputs.h"
 #include "host/Signals.h"
+#include "platform/os/Os.h"
 #include "host/outputs/Recorder.h"
 #include "host/outputs/Snapshot.h"
 
@@ -129,8 +129,7 @@ void HostStartup(int argc, char** argv, const HostBackEnd& shown) {
   bool given = !TheOptions.DataDirectory.empty();
   std::vector<std::string> folders = {TheOptions.DataDirectory};
   if (!given) {
-    std::error_code failure;
-    folders = DataFolderCandidates(std::filesystem::current_path(failure).string(), ProgramFolder());
+    folders = DataFolderCandidates(OsCurrentFolder(), ProgramFolder());
   }
   std::string noData;
   if (!ChooseDataFolder(folders, given, TheOptions.DataDirectory, noData)) TheOptions.DataDirectory = folders.front();
@@ -146,9 +145,10 @@ void HostStartup(int argc, char** argv, const HostBackEnd& shown) {
   for (const Snapshot& shot : TheOptions.Snapshots) RequireWritable("snapshot", shot.File);
   if (!TheOptions.WavFile.empty()) RequireWritable("WAV file", TheOptions.WavFile);
   SnapshotTaken.assign(TheOptions.Snapshots.size(), false);
-  if (!TheOptions.TraceFile.empty() && !TraceOpen(TheOptions.TraceFile.c_str())) {
+  std::string traceFailure;
+  if (!TheOptions.TraceFile.empty() && !TraceOpen(TheOptions.TraceFile.c_str(), &traceFailure)) {
     std::fprintf(stderr, "xmasdemo: cannot write the trace file %s: %s\n",
-                 TheOptions.TraceFile.c_str(), std::strerror(errno));
+                 TheOptions.TraceFile.c_str(), traceFailure.c_str());
     Halt(2);
   }
   if (!noData.empty()) {

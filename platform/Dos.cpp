@@ -2,15 +2,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-
-#include <unistd.h>
 
 #include "platform/BackEnd.h"
 #include "platform/DosFiles.h"
 #include "platform/Machine.h"
 #include "platform/Pc.h"
 #include "platform/Trace.h"
+#include "platform/os/Os.h"
 
 namespace {
 
@@ -57,7 +55,7 @@ void HaltFailed(int code) {
 void Halt(int code) {
   if (Ending) {
     std::fflush(stdout);
-    _exit(code);
+    OsExitAtOnce(code);
   }
   Ending = true;
   EndCode = code;
@@ -77,15 +75,11 @@ void Halt(int code) {
 }
 
 DosTime DosGetTime() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  time_t seconds = now.tv_sec;
-  tm local{};
-  localtime_r(&seconds, &local);
+  const OsLocalTime local = OsLocalTimeNow();
   DosTime time{};
-  time.Hour = static_cast<uint8_t>(local.tm_hour);
-  time.Minute = static_cast<uint8_t>(local.tm_min);
-  time.Second = static_cast<uint8_t>(local.tm_sec);
-  time.Hundredths = static_cast<uint8_t>(now.tv_nsec / 10000000);
+  time.Hour = static_cast<uint8_t>(local.Hour);
+  time.Minute = static_cast<uint8_t>(local.Minute);
+  time.Second = static_cast<uint8_t>(local.Second);
+  time.Hundredths = static_cast<uint8_t>(local.Nanosecond / 10000000);
   return time;
 }

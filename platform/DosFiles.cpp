@@ -1,23 +1,16 @@
-// The DOS file handles over POSIX files. A DOS program sees small handles, 0 to 4 for
+// The DOS file handles over the host's files. A DOS program sees small handles, 0 to 4 for
 // its standard devices and 5 upwards for its files, and error codes instead of errno.
 #include "platform/DosFiles.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/BackEnd.h"
 #include "platform/Machine.h"
+#include "platform/os/Os.h"
 
 namespace {
 
@@ -32,7 +25,7 @@ constexpr uint16_t HandleCount = 20;
 constexpr size_t ReadBufferBytes = 65536;
 
 struct OpenHandle {
-  int Descriptor = -1;
+  OsFile File = NoOsFile;
   uint8_t Access = 0;   // 0 read, 1 write, 2 read/write
   uint32_t Position = 0;
   uint64_t BufferStart = 0;    // the file position of Buffer[0]
@@ -45,7 +38,7 @@ OpenHandle Handles[HandleCount];
 std::string DataDirectory;
 DosHostCalls Calls;
 
-uint16_t DosCode(int error) { return DosErrorFromHost(error); }
+uint16_t DosCode(OsError error) { return DosErrorFromHost(error); }
 
 // A load that takes long (a link file's directory of 65,535 entries, a folder of many
 // thousand files) still lets the host act on a signal or the window's close button:
@@ -57,9 +50,7 @@ uint32_t CallsSincePoll = 0;
 int64_t LastPoll = -PollNanos;
 
 void PollHost() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  const int64_t nanos = static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+  const int64_t nanos = static_cast<int64_t>(OsCoarseMonotonicNow());
   if ((++CallsSincePoll < CallsBetweenPolls && nanos - LastPoll < PollNanos) || Halting()) return;
   CallsSincePoll = 0;
   LastPoll = nanos;
@@ -68,25 +59,20 @@ void PollHost() {
 
 }  // namespace
 
-uint16_t DosErrorFromHost(int error) {
-  switch (error) {
-    case ENOENT: return DosFileNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP: return DosPathNotFound;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EROFS:
-    case ETXTBSY: return DosAccessDenied;
-    case EBADF: return DosHandleInvalid;
-    case EMFILE:
-    case ENFILE: return DosTooManyOpenFiles;
-    case ENOMEM: return DosNotEnoughMemory;
-    case EIO:
-    case ENXIO:
-    case ENODEV:
-    case ETIMEDOUT: return DosDriveNotReady;
+uint16_t DosErrorFromHost(OsError error) {
+  switch (error.Kind) {
+    case OsErrorKind::NotFound: return DosFileNotFound;
+    case OsErrorKind::NotAFolder:
+    case OsErrorKind::NameTooLong:
+    case OsErrorKind::LinkLoop: return DosPathNotFound;
+    case OsErrorKind::AccessDenied:
+    case OsErrorKind::IsAFolder:
+    case OsErrorKind::ReadOnly:
+    case OsErrorKind::Busy: return DosAccessDenied;
+    case OsErrorKind::BadHandle: return DosHandleInvalid;
+    case OsErrorKind::TooManyOpen: return DosTooManyOpenFiles;
+    case OsErrorKind::NoMemory: return DosNotEnoughMemory;
+    case OsErrorKind::DeviceFault: return DosDriveNotReady;
     default: return DosGeneralFailure;
   }
 }
@@ -94,13 +80,13 @@ uint16_t DosErrorFromHost(int error) {
 namespace {
 
 bool IsDirectory(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  OsFileInfo info;
+  return !OsInfoOfPath(path, info) && info.Kind == OsFileKind::Folder;
 }
 
 bool Exists(const std::string& path) {
-  struct stat info;
-  return lstat(path.c_str(), &info) == 0;
+  OsFileInfo info;
+  return !OsInfoOfLink(path, info);
 }
 
 char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
@@ -121,50 +107,40 @@ constexpr size_t ListingPollEntries = 1024;
 
 struct Listing {
   std::string Directory;
-  dev_t Device = 0;
-  ino_t Inode = 0;
-  timespec Modified{};
-  timespec Changed{};
+  OsFileId Id;
+  int64_t Modified = 0;
+  int64_t Changed = 0;
   bool Settled = false;
   std::unordered_map<std::string, std::string> ByFoldedName;
 };
 std::vector<Listing> Listings;   // the most recently listed last
 
-bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
-
-int64_t Nanos(const timespec& time) { return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec; }
-
 const Listing* ListingOf(const std::string& directory) {
-  struct stat info;
-  if (stat(directory.c_str(), &info) != 0) return nullptr;
+  OsFileInfo info;
+  if (OsInfoOfPath(directory, info)) return nullptr;
   auto kept = std::find_if(Listings.begin(), Listings.end(),
                            [&](const Listing& listing) { return listing.Directory == directory; });
   if (kept != Listings.end()) {
-    if (kept->Settled && kept->Device == info.st_dev && kept->Inode == info.st_ino &&
-        SameTime(kept->Modified, info.st_mtim) && SameTime(kept->Changed, info.st_ctim))
+    if (kept->Settled && kept->Id == info.Id && kept->Modified == info.Modified && kept->Changed == info.Changed)
       return &*kept;
     Listings.erase(kept);
   }
-  std::unique_ptr<DIR, int (*)(DIR*)> folder(opendir(directory.c_str()), closedir);
-  ++Calls.Listings;
-  if (folder == nullptr) return nullptr;
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
+  const int64_t now = OsWallNow();
   Listing listing;
   listing.Directory = directory;
-  listing.Device = info.st_dev;
-  listing.Inode = info.st_ino;
-  listing.Modified = info.st_mtim;
-  listing.Changed = info.st_ctim;
-  listing.Settled = Nanos(now) - Nanos(info.st_mtim) > SettledNanos;
+  listing.Id = info.Id;
+  listing.Modified = info.Modified;
+  listing.Changed = info.Changed;
+  listing.Settled = now - info.Modified > SettledNanos;
   size_t seen = 0;
-  while (dirent* entry = readdir(folder.get())) {
+  ++Calls.Listings;
+  OsError failed = OsListFolder(directory, [&](std::string_view name) {
     if (++seen % ListingPollEntries == 0) PollHost();
-    std::string candidate = entry->d_name;
-    if (candidate == "." || candidate == "..") continue;
+    std::string candidate(name);
     auto [place, added] = listing.ByFoldedName.try_emplace(Folded(candidate), candidate);
     if (!added && candidate < place->second) place->second = candidate;
-  }
+  });
+  if (failed) return nullptr;
   if (Listings.size() == ListingsKept) Listings.erase(Listings.begin());
   Listings.push_back(std::move(listing));
   return &Listings.back();
@@ -251,7 +227,7 @@ uint16_t Resolve(std::string_view dosName, std::string& path) {
 OpenHandle* Lookup(uint16_t handle) {
   if (handle < FirstFileHandle || handle >= HandleCount) return nullptr;
   OpenHandle& slot = Handles[handle];
-  return slot.Descriptor < 0 ? nullptr : &slot;
+  return slot.File == NoOsFile ? nullptr : &slot;
 }
 
 }  // namespace
@@ -272,18 +248,17 @@ uint16_t DosOpen(const char* name, uint8_t access, uint16_t& handle) {
   if (mode > 2) return DosAccessCodeInvalid;
   if (name == nullptr || name[0] == '\0') return DosFileNotFound;
   uint16_t free = FirstFileHandle;
-  while (free < HandleCount && Handles[free].Descriptor >= 0) ++free;
+  while (free < HandleCount && Handles[free].File != NoOsFile) ++free;
   if (free == HandleCount) return DosTooManyOpenFiles;
 
   std::string path;
   if (uint16_t code = Resolve(name, path)) return code;
 
-  int flags = (mode == 0 ? O_RDONLY : mode == 1 ? O_WRONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-  int descriptor = open(path.c_str(), flags);
+  OsFile file = NoOsFile;
+  OsError error = OsOpen(path, mode == 0 ? OsAccess::Read : mode == 1 ? OsAccess::Write : OsAccess::ReadWrite, file);
   ++Calls.Opens;
-  if (descriptor < 0) {
-    int error = errno;
-    if (error == ENOENT) {
+  if (error) {
+    if (error.Kind == OsErrorKind::NotFound) {
       // DOS tells a missing folder on the way from a missing file.
       size_t slash = path.find_last_of('/');
       if (slash != std::string::npos && slash > 0 && !IsDirectory(path.substr(0, slash)))
@@ -293,14 +268,13 @@ uint16_t DosOpen(const char* name, uint8_t access, uint16_t& handle) {
   }
   // Only plain files are files here: a folder, a pipe or a device is not opened (a pipe
   // or a terminal could make a read wait for ever).
-  struct stat info;
-  if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(descriptor);
+  OsFileInfo info;
+  if (OsInfoOfFile(file, info) || info.Kind != OsFileKind::Regular) {
+    OsClose(file);
     return DosAccessDenied;
   }
-  fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
   OpenHandle& slot = Handles[free];
-  slot.Descriptor = descriptor;
+  slot.File = file;
   slot.Access = mode;
   slot.Position = 0;
   slot.BufferStart = 0;
@@ -332,10 +306,9 @@ uint16_t DosRead(uint16_t handle, void* destination, uint16_t count, uint16_t& b
     if (at >= slot->End) break;
     slot->Buffer.resize(ReadBufferBytes);
     ++Calls.Reads;
-    ssize_t got = pread(slot->Descriptor, slot->Buffer.data(), ReadBufferBytes, static_cast<off_t>(at));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      code = DosCode(errno);
+    size_t got = 0;
+    if (OsError error = OsReadAt(slot->File, slot->Buffer.data(), ReadBufferBytes, at, got)) {
+      code = DosCode(error);
       break;
     }
     // At the end of the file the buffer keeps what it held.
@@ -344,7 +317,7 @@ uint16_t DosRead(uint16_t handle, void* destination, uint16_t count, uint16_t& b
       break;
     }
     slot->BufferStart = at;
-    slot->BufferLength = static_cast<size_t>(got);
+    slot->BufferLength = got;
   }
   // The DOS file pointer is 32 bits and wraps.
   slot->Position = static_cast<uint32_t>(slot->Position + done);
@@ -355,13 +328,12 @@ uint16_t DosRead(uint16_t handle, void* destination, uint16_t count, uint16_t& b
 uint16_t DosClose(uint16_t handle) {
   OpenHandle* slot = Lookup(handle);
   if (slot == nullptr) return DosHandleInvalid;
-  int result = close(slot->Descriptor);
-  int error = errno;
-  slot->Descriptor = -1;
+  OsError error = OsClose(slot->File);
+  slot->File = NoOsFile;
   slot->Access = 0;
   slot->BufferLength = 0;
   // The handle is gone either way; only a device fault is worth reporting.
-  return (result != 0 && error != EINTR) ? DosCode(error) : 0;
+  return error ? DosCode(error) : 0;
 }
 
 uint16_t DosSeek(uint16_t handle, uint8_t method, uint16_t high, uint16_t low, uint32_t& position) {
@@ -373,11 +345,11 @@ uint16_t DosSeek(uint16_t handle, uint8_t method, uint16_t high, uint16_t low, u
   uint64_t from = 0;
   if (method == 1) from = slot->Position;
   if (method == 2) {
-    struct stat info;
-    if (fstat(slot->Descriptor, &info) != 0) return DosCode(errno);
+    OsFileInfo info;
+    if (OsError error = OsInfoOfFile(slot->File, info)) return DosCode(error);
     // No DOS file is this long; its end has no 32-bit position.
-    if (static_cast<uint64_t>(info.st_size) > UINT32_MAX) return DosFunctionInvalid;
-    from = static_cast<uint64_t>(info.st_size);
+    if (info.Size > UINT32_MAX) return DosFunctionInvalid;
+    from = info.Size;
   }
   // The file pointer is a 32-bit register: a move wraps around it. A move before the
   // start thus lands far past the end, where a read finds nothing, as on DOS.
@@ -388,7 +360,7 @@ uint16_t DosSeek(uint16_t handle, uint8_t method, uint16_t high, uint16_t low, u
 
 void DosCloseAll() {
   for (uint16_t handle = FirstFileHandle; handle < HandleCount; ++handle)
-    if (Handles[handle].Descriptor >= 0) DosClose(handle);
+    if (Handles[handle].File != NoOsFile) DosClose(handle);
 }
 
 DosHostCalls DosHostCallCount() { return Calls; }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Video: lets the beam run through one whole retrace (start and end), as the display
 // does while a program waits for something else.
@@ -15,8 +16,8 @@ uint64_t FirstRetraceBegins();
 void VideoReset();
 
 // Trace file. It is written whole or not at all: a write that fails ends the run with
-// code 2 and removes the file. TraceOpen fails with errno saying why.
-bool TraceOpen(const char* path);
+// code 2 and removes the file. TraceOpen fails with reason saying why.
+bool TraceOpen(const char* path, std::string* reason = nullptr);
 // False when the trace could not be written whole (it is then removed).
 bool TraceClose();
 // Once a frame, so that a run killed from outside leaves its trace up to that frame.

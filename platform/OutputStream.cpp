@@ -1,41 +1,44 @@
 #include "platform/OutputStream.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstring>
 
 namespace {
 
-void Fail(OutputStream& file, int error) {
-  if (file.Error == 0) file.Error = error != 0 ? error : EIO;
+void Fail(OutputStream& file, OsError error) {
+  if (!file.Error) file.Error = error ? error : OsErrorOf(OsErrorKind::DeviceFault);
 }
+
+// The C library's own failure (a stream's write or flush).
+void FailC(OutputStream& file, int cError) { Fail(file, OsErrorFromC(cError)); }
 
 }  // namespace
 
 bool OutputCreate(OutputStream& file, const std::string& path, std::string& reason) {
   file = OutputStream{};
   file.Path = path;
-  file.Stream = std::fopen(path.c_str(), "wb");
-  if (file.Stream == nullptr) {
-    reason = std::strerror(errno);
+  OsFile opened = NoOsFile;
+  OsError error = OsCreate(path, OsCreateMode::Truncate, opened);
+  if (!error) error = OsStreamOfFile(opened, "wb", file.Stream);
+  if (error) {
+    file.Stream = nullptr;
+    reason = OsErrorText(error);
     return false;
   }
-  struct stat info;
-  if (fstat(fileno(file.Stream), &info) == 0) {
-    file.Regular = S_ISREG(info.st_mode);
-    file.Device = info.st_dev;
-    file.Inode = info.st_ino;
+  const OsFile descriptor = OsFileOfStream(file.Stream);
+  OsFileInfo info;
+  if (!OsInfoOfFile(descriptor, info)) {
+    file.Regular = info.Kind == OsFileKind::Regular;
+    file.Id = info.Id;
   }
   if (file.Regular) {
     // A full disk refuses the first byte: find that out now, not minutes into the show.
-    int descriptor = fileno(file.Stream);
-    if (write(descriptor, "", 1) != 1 || ftruncate(descriptor, 0) != 0 || lseek(descriptor, 0, SEEK_SET) != 0) {
-      int error = errno;
-      reason = std::strerror(error);
+    size_t done = 0;
+    error = OsWrite(descriptor, "", 1, done);
+    if (!error) error = OsTruncate(descriptor, 0);
+    if (!error) error = OsSeek(descriptor, 0);
+    if (error) {
+      reason = OsErrorText(error);
       OutputDiscard(file);
-      errno = error;
       return false;
     }
   }
@@ -53,25 +56,27 @@ bool OutputCheck(const std::string& path, std::string& reason) {
 
 bool OutputWrite(OutputStream& file, const void* data, size_t size) {
   if (file.Stream == nullptr) return false;
-  if (size > 0 && std::fwrite(data, 1, size, file.Stream) != size) Fail(file, errno);
-  return file.Error == 0;
+  if (size > 0 && std::fwrite(data, 1, size, file.Stream) != size) FailC(file, errno);
+  return !file.Error;
 }
 
-void OutputNoteFailure(OutputStream& file, int error) { Fail(file, error); }
+void OutputNoteFailure(OutputStream& file, int cError) { FailC(file, cError); }
+
+void OutputNoteFailure(OutputStream& file, OsError error) { Fail(file, error); }
 
 bool OutputFlush(OutputStream& file) {
   if (file.Stream == nullptr) return false;
-  if (std::fflush(file.Stream) != 0) Fail(file, errno);
-  if (std::ferror(file.Stream) != 0) Fail(file, EIO);
-  return file.Error == 0;
+  if (std::fflush(file.Stream) != 0) FailC(file, errno);
+  if (std::ferror(file.Stream) != 0) Fail(file, OsErrorOf(OsErrorKind::DeviceFault));
+  return !file.Error;
 }
 
 bool OutputClose(OutputStream& file) {
-  if (file.Stream == nullptr) return file.Error == 0;
+  if (file.Stream == nullptr) return !file.Error;
   OutputFlush(file);
-  if (std::fclose(file.Stream) != 0) Fail(file, errno);
+  if (std::fclose(file.Stream) != 0) FailC(file, errno);
   file.Stream = nullptr;
-  return file.Error == 0;
+  return !file.Error;
 }
 
 void OutputDiscard(OutputStream& file) {
@@ -79,15 +84,16 @@ void OutputDiscard(OutputStream& file) {
     std::fclose(file.Stream);
     file.Stream = nullptr;
   }
-  struct stat info;
-  if (file.Regular && lstat(file.Path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-      info.st_dev == file.Device && info.st_ino == file.Inode) {
-    std::remove(file.Path.c_str());
+  OsFileInfo info;
+  if (file.Regular && !OsInfoOfLink(file.Path, info) && info.Kind == OsFileKind::Regular && info.Id == file.Id) {
+    OsRemove(file.Path);
   }
   file.Regular = false;
 }
 
-std::string OutputReason(const OutputStream& file) { return std::strerror(file.Error != 0 ? file.Error : EIO); }
+std::string OutputReason(const OutputStream& file) {
+  return OsErrorText(file.Error ? file.Error : OsErrorOf(OsErrorKind::DeviceFault));
+}
 
 void OutputFailed(OutputStream& file, const char* what) {
   bool removed = file.Regular;

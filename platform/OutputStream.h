@@ -5,32 +5,31 @@
 // pipe (/dev/stdout, /dev/full) is written like a file but never removed.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdio>
 #include <string>
+
+#include "platform/os/Os.h"
 
 struct OutputStream {
   std::FILE* Stream = nullptr;
   std::string Path;
   bool Regular = false;      // a plain file, which may be truncated and removed
-  dev_t Device = 0;          // which file was opened, so that only it is removed
-  ino_t Inode = 0;
-  int Error = 0;             // the first errno of a failed write; 0 while all went well
+  OsFileId Id;               // which file was opened, so that only it is removed
+  OsError Error;             // the first failure of a write; none while all went well
 };
 
 // Creates (or truncates) path and proves it takes bytes: a plain file gets one byte
-// written through to the file system and truncated away again. False with the reason
-// (and errno still saying it).
+// written through to the file system and truncated away again. False with the reason.
 bool OutputCreate(OutputStream& file, const std::string& path, std::string& reason);
 // At start, for a file written later: creates it as OutputCreate does, then removes it
 // again (a plain file; a device stays as it was). False with the reason.
 bool OutputCheck(const std::string& path, std::string& reason);
 // Writes size bytes; false (and the file failed) unless all of them went.
 bool OutputWrite(OutputStream& file, const void* data, size_t size);
-// Notes a failure of a write made on Stream directly (errno of that call).
-void OutputNoteFailure(OutputStream& file, int error);
+// Notes a failure of a write made on Stream directly (the C library's errno of that call).
+void OutputNoteFailure(OutputStream& file, int cError);
+void OutputNoteFailure(OutputStream& file, OsError error);
 // Hands what is buffered to the file system; false when anything written so far was lost.
 bool OutputFlush(OutputStream& file);
 // Closes; false when anything written was lost. The file stays.

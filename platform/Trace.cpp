@@ -12,10 +12,12 @@ namespace {
 OutputStream TraceFile;
 }
 
-bool TraceOpen(const char* path) {
+bool TraceOpen(const char* path, std::string* reason) {
   TraceClose();
-  std::string reason;
-  return OutputCreate(TraceFile, path, reason);
+  std::string why;
+  bool opened = OutputCreate(TraceFile, path, why);
+  if (reason != nullptr) *reason = why;
+  return opened;
 }
 
 bool TraceClose() {

@@ -6,16 +6,6 @@
 // for it (headless, that is as fast as it encodes).
 #include "host/outputs/Recorder.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/eventfd.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -28,8 +18,7 @@
 #include "platform/Pc.h"
 #include "platform/Player.h"
 #include "host/Signals.h"
-
-extern char** environ;
+#include "platform/os/Os.h"
 
 namespace {
 
@@ -59,8 +48,9 @@ bool Active = false;
 const RecordFormat* Format = nullptr;
 PixelBlock Pixels{5, 6};
 std::string FinalPath, PartPath;
-pid_t Child = -1;
-int VideoPipe = -1, AudioPipe = -1, Wake = -1;
+OsChild Child;
+OsFile VideoPipe = NoOsFile, AudioPipe = NoOsFile;
+OsWaker Wake;
 std::thread Writer;
 uint64_t Frames = 0;           // frames handed over
 uint64_t SoundSent = 0;        // sound frames handed over
@@ -71,9 +61,7 @@ uint64_t SoundDue(uint64_t frames) { return frames * PlayerSampleRate / Retraces
 
 void WakeWriter() {
   Changed.notify_all();
-  uint64_t one = 1;
-  ssize_t ignored = write(Wake, &one, sizeof one);
-  (void)ignored;
+  OsWake(Wake);
 }
 
 void SendSound(const int16_t* stereo, size_t frames) {
@@ -115,29 +103,18 @@ void Settle() {
   }
 }
 
-bool WriteSome(int descriptor, const uint8_t* bytes, size_t& done, size_t size) {
-  while (done < size) {
-    ssize_t wrote = write(descriptor, bytes + done, size - done);
-    if (wrote > 0) {
-      done += static_cast<size_t>(wrote);
-    } else if (wrote < 0 && errno == EINTR) {
-      continue;
-    } else if (wrote < 0 && errno == EAGAIN) {
-      return true;
-    } else {
-      return false;
-    }
-  }
-  return true;
+// As much as the pipe takes now; false when it failed.
+bool WriteSome(OsFile pipe, const uint8_t* bytes, size_t& done, size_t size) {
+  size_t wrote = 0;
+  OsError error = OsWrite(pipe, bytes + done, size - done, wrote);
+  done += wrote;
+  return !error || error.Kind == OsErrorKind::WouldBlock;
 }
 
 [[maybe_unused]] void WriterMain() {
   // The host's signals go to the show's thread; a pipe that ffmpeg closed is a
   // failed write here, not a signal.
-  sigset_t blocked;
-  sigemptyset(&blocked);
-  for (int number : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) sigaddset(&blocked, number);
-  pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+  OsKeepInterruptsOffThisThread();
 
   const size_t frameBytes = static_cast<size_t>(VgaWidth * Pixels.Width) * static_cast<size_t>(VgaHeight * Pixels.Height) * 3;
   std::vector<uint8_t> rgb(frameBytes);
@@ -174,23 +151,19 @@ bool WriteSome(int descriptor, const uint8_t* bytes, size_t& done, size_t size) 
       video = true;
       videoDone = 0;
     }
-    pollfd wait[3];
-    nfds_t count = 0;
-    if (video) wait[count++] = {VideoPipe, POLLOUT, 0};
-    if (sound) wait[count++] = {AudioPipe, POLLOUT, 0};
-    wait[count++] = {Wake, POLLIN, 0};
-    if (poll(wait, count, -1) < 0) {
-      if (errno == EINTR) continue;
+    OsFile pipes[2];
+    bool ready[2] = {false, false};
+    size_t count = 0;
+    if (video) pipes[count++] = VideoPipe;
+    if (sound) pipes[count++] = AudioPipe;
+    if (OsError error = OsWaitWritable(pipes, ready, count, Wake)) {
+      if (error.Kind == OsErrorKind::Interrupted) continue;
       failed = true;
       break;
     }
-    for (nfds_t i = 0; i < count; ++i) {
-      if (wait[i].revents == 0) continue;
-      if (wait[i].fd == Wake) {
-        uint64_t value = 0;
-        ssize_t ignored = read(Wake, &value, sizeof value);
-        (void)ignored;
-      } else if (wait[i].fd == VideoPipe) {
+    for (size_t i = 0; i < count; ++i) {
+      if (!ready[i]) continue;
+      if (pipes[i] == VideoPipe) {
         if (!WriteSome(VideoPipe, rgb.data(), videoDone, rgb.size())) failed = true;
         if (videoDone == rgb.size()) video = false;
       } else {
@@ -202,9 +175,8 @@ bool WriteSome(int descriptor, const uint8_t* bytes, size_t& done, size_t size) 
     if (failed) break;
   }
   // The ends of both streams: ffmpeg finishes the file.
-  close(VideoPipe);
-  close(AudioPipe);
-  VideoPipe = AudioPipe = -1;
+  for (OsChildInput& input : Child.Inputs) OsCloseChildInput(input);
+  VideoPipe = AudioPipe = NoOsFile;
   if (failed) {
     std::lock_guard<std::mutex> hold(Lock);
     WriteFailed = true;
@@ -215,20 +187,6 @@ bool WriteSome(int descriptor, const uint8_t* bytes, size_t& done, size_t size) 
 [[noreturn]] void CannotRecord(const std::string& what) {
   std::fprintf(stderr, "xmasdemo: cannot record to %s: %s\n", FinalPath.c_str(), what.c_str());
   Halt(2);
-}
-
-// A descriptor at 10 or above, so that none of ours is already 3 or 4 in the child.
-[[maybe_unused]] int Lift(int descriptor) {
-  int lifted = fcntl(descriptor, F_DUPFD_CLOEXEC, 10);
-  close(descriptor);
-  return lifted;
-}
-
-[[maybe_unused]] std::string FolderOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
 }
 
 std::string Ffmpeg;
@@ -263,17 +221,16 @@ void ScaleToRgb(const uint8_t* screen, const uint8_t* dac, PixelBlock block, uin
 }
 
 std::string FindOnPath(const char* name, const char* path) {
-  std::string list = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+  const char separator = OsPathListSeparator();
+  std::string list = path != nullptr ? path : std::string("/usr/local/bin") + separator + "/usr/bin" + separator + "/bin";
+  const std::string file = OsProgramFileName(name);
   size_t start = 0;
   for (;;) {
-    size_t end = list.find(':', start);
+    size_t end = list.find(separator, start);
     std::string folder = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (folder.empty()) folder = ".";
-    std::string candidate = folder + "/" + name;
-    struct stat info {};
-    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0) {
-      return candidate;
-    }
+    std::string candidate = folder + "/" + file;
+    if (OsIsProgramFile(candidate)) return candidate;
     if (end == std::string::npos) return "";
     start = end + 1;
   }
@@ -321,64 +278,33 @@ void RecorderStart(const HostOptions& options, bool realTime) {
                  "(on Debian: apt-get install ffmpeg)\n");
     Halt(2);
   }
-  struct stat info {};
-  if (stat(FinalPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) CannotRecord("it is a folder");
+  OsFileInfo info;
+  if (!OsInfoOfPath(FinalPath, info) && info.Kind == OsFileKind::Folder) CannotRecord("it is a folder");
   // ffmpeg writes beside it under another name; only a finished file takes the name.
-  PartPath = FinalPath + "." + std::to_string(getpid()) + ".part";
-  int part = open(PartPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (part < 0) CannotRecord(std::strerror(errno) + std::string(" (in ") + FolderOf(FinalPath) + ")");
-  close(part);
+  PartPath = FinalPath + "." + std::to_string(OsProcessId()) + ".part";
+  OsFile part = NoOsFile;
+  if (OsError error = OsCreate(PartPath, OsCreateMode::Truncate, part))
+    CannotRecord(OsErrorText(error) + " (in " + OsFolderOf(FinalPath) + ")");
+  OsClose(part);
 
   Pixels = CaptureBlock(options.Shape);
-  int video[2], audio[2];
-  if (pipe2(video, O_CLOEXEC) != 0) CannotRecord(std::strerror(errno));
-  if (pipe2(audio, O_CLOEXEC) != 0) CannotRecord(std::strerror(errno));
-  for (int* ends : {video, audio}) {
-    ends[0] = Lift(ends[0]);
-    ends[1] = Lift(ends[1]);
-    fcntl(ends[1], F_SETPIPE_SZ, 1 << 20);   // fewer wake-ups; the default is fine too
-    fcntl(ends[1], F_SETFL, O_NONBLOCK);
+  OsSpawnRequest request;
+  request.Program = Ffmpeg;
+  request.Inputs = 2;
+  request.PipeBytes = 1 << 20;   // fewer wake-ups; the default is fine too
+  if (OsError error = OsPrepareChild(request, Child)) CannotRecord(OsErrorText(error));
+  if (OsError error = OsOpenWaker(Wake)) {
+    for (OsChildInput& input : Child.Inputs) OsCloseChildInput(input);
+    CannotRecord(OsErrorText(error));
   }
-  Wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (Wake < 0 || video[0] < 0 || audio[0] < 0 || video[1] < 0 || audio[1] < 0) CannotRecord(std::strerror(errno));
-
-  std::vector<std::string> arguments =
-      FfmpegArguments(*Format, VgaWidth * Pixels.Width, VgaHeight * Pixels.Height, realTime, PartPath);
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, video[0], VideoDescriptor);
-  posix_spawn_file_actions_adddup2(&actions, audio[0], AudioDescriptor);
-  // None of our other files (the trace, the WAV) goes with it.
-  posix_spawn_file_actions_addclosefrom_np(&actions, AudioDescriptor + 1);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  // Its own process group: Ctrl+C in the terminal is for us, and we then end the
-  // streams so that ffmpeg finishes what was recorded.
-  posix_spawnattr_setpgroup(&attributes, 0);
-  sigset_t none, defaults;
-  sigemptyset(&none);
-  sigemptyset(&defaults);
-  for (int number : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGXFSZ}) sigaddset(&defaults, number);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  int failure = posix_spawn(&Child, Ffmpeg.c_str(), &actions, &attributes, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  close(video[0]);
-  close(audio[0]);
-  if (failure != 0) {
-    unlink(PartPath.c_str());
-    CannotRecord("cannot start " + Ffmpeg + ": " + std::strerror(failure));
+  request.Arguments = FfmpegArguments(*Format, VgaWidth * Pixels.Width, VgaHeight * Pixels.Height, realTime, PartPath);
+  if (OsError error = OsStartChild(request, Child)) {
+    OsRemove(PartPath);
+    OsCloseWaker(Wake);
+    CannotRecord("cannot start " + Ffmpeg + ": " + OsErrorText(error));
   }
-  VideoPipe = video[1];
-  AudioPipe = audio[1];
+  VideoPipe = Child.Inputs[0].Ours;
+  AudioPipe = Child.Inputs[1].Ours;
 
   Slots.assign(FrameSlots, FrameSlot{});
   SlotHead = SlotCount = 0;
@@ -446,28 +372,27 @@ bool RecorderFinish() {
   }
   WakeWriter();
   Writer.join();
-  close(Wake);
-  Wake = -1;
-  int status = 0;
-  while (waitpid(Child, &status, 0) < 0 && errno == EINTR) {
-  }
-  Child = -1;
+  OsCloseWaker(Wake);
+  OsChildEnd end;
+  OsError waited = OsWaitChild(Child, end);
   FinishedFrames = Frames;
   FinishedSound = SoundSent;
   std::string failure;
-  if (WIFSIGNALED(status)) {
-    failure = "ffmpeg was ended by signal " + std::to_string(WTERMSIG(status));
-  } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    failure = "ffmpeg failed with exit code " + std::to_string(WEXITSTATUS(status));
+  if (waited) {
+    failure = "ffmpeg could not be waited for: " + OsErrorText(waited);
+  } else if (end.Signalled) {
+    failure = "ffmpeg was ended by signal " + std::to_string(end.Code);
+  } else if (end.Code != 0) {
+    failure = "ffmpeg failed with exit code " + std::to_string(end.Code);
   } else if (WriteFailed) {
     failure = "ffmpeg stopped reading";
   } else if (Frames == 0) {
     failure = "no frame was shown";
-  } else if (rename(PartPath.c_str(), FinalPath.c_str()) != 0) {
-    failure = std::strerror(errno);
+  } else if (OsError error = OsRename(PartPath, FinalPath)) {
+    failure = OsErrorText(error);
   }
   if (failure.empty()) return true;
-  unlink(PartPath.c_str());
+  OsRemove(PartPath);
   std::fprintf(stderr, "xmasdemo: the recording %s was not written: %s\n", FinalPath.c_str(), failure.c_str());
   return false;
 }

@@ -3,9 +3,6 @@
 
 #include <zlib.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +11,7 @@
 
 #include "platform/OutputStream.h"
 #include "platform/Pc.h"
+#include "platform/os/Os.h"
 
 namespace {
 
@@ -125,22 +123,22 @@ std::string WriteScreenshot(const std::string& folder, const uint8_t* screen, co
     std::snprintf(name, sizeof name, "xmasdemo-%04d.png", number);
     std::string path = folder + "/" + name;
     // A name of its own: an earlier screenshot is never written over.
-    int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (descriptor < 0) {
-      if (errno == EEXIST) continue;
-      error = std::strerror(errno);
+    OsFile descriptor = NoOsFile;
+    if (OsError failure = OsCreate(path, OsCreateMode::New, descriptor)) {
+      if (failure.Kind == OsErrorKind::Exists) continue;
+      error = OsErrorText(failure);
       return "";
     }
-    FILE* file = fdopen(descriptor, "wb");
-    if (file == nullptr) {
-      error = std::strerror(errno);
-      close(descriptor);
-      unlink(path.c_str());
+    FILE* file = nullptr;
+    if (OsError failure = OsStreamOfFile(descriptor, "wb", file)) {
+      error = OsErrorText(failure);
+      OsRemove(path);
       return "";
     }
+    errno = 0;
     if (!WriteBytes(file, png)) {
-      error = std::strerror(errno != 0 ? errno : EIO);
-      unlink(path.c_str());
+      error = OsErrorText(OsErrorFromC(errno));
+      OsRemove(path);
       return "";
     }
     return path;

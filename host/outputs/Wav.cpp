@@ -1,9 +1,6 @@
 #include "host/outputs/Wav.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -11,10 +8,29 @@
 #include "platform/OutputStream.h"
 #include "platform/Pc.h"
 #include "platform/Player.h"
+#include "platform/os/Os.h"
 
 namespace {
 
 constexpr uint32_t BytesPerFrame = 4;
+
+// Exactly count bytes at `at`: a failure, or an end too early, in error.
+OsError ReadAll(OsFile file, uint8_t* bytes, size_t count, uint64_t at) {
+  while (count > 0) {
+    size_t done = 0;
+    if (OsError error = OsReadAt(file, bytes, count, at, done)) return error;
+    if (done == 0) return OsErrorOf(OsErrorKind::DeviceFault);
+    bytes += done;
+    count -= done;
+    at += done;
+  }
+  return {};
+}
+
+bool Failed(OsError error, OsError* failure) {
+  if (error && failure != nullptr) *failure = error;
+  return static_cast<bool>(error);
+}
 
 void Put(std::vector<uint8_t>& out, size_t at, uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
@@ -36,30 +52,6 @@ void PutFormatAndData(std::vector<uint8_t>& out, size_t at, uint32_t dataSize) {
   Put(out, at + 22, 16, 2);                                   // bits a sample
   PutText(out, at + 24, "data");
   Put(out, at + 28, dataSize, 4);
-}
-
-bool WriteAll(int descriptor, const uint8_t* bytes, size_t count, uint64_t at) {
-  while (count > 0) {
-    ssize_t done = pwrite(descriptor, bytes, count, static_cast<off_t>(at));
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return false;
-    bytes += done;
-    count -= static_cast<size_t>(done);
-    at += static_cast<uint64_t>(done);
-  }
-  return true;
-}
-
-bool ReadAll(int descriptor, uint8_t* bytes, size_t count, uint64_t at) {
-  while (count > 0) {
-    ssize_t done = pread(descriptor, bytes, count, static_cast<off_t>(at));
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return false;
-    bytes += done;
-    count -= static_cast<size_t>(done);
-    at += static_cast<uint64_t>(done);
-  }
-  return true;
 }
 
 }  // namespace
@@ -89,26 +81,26 @@ std::vector<uint8_t> WavHeader(uint64_t frames) {
   return header;
 }
 
-bool MoveBytesOn(int descriptor, uint64_t from, uint64_t to, uint64_t length) {
+bool MoveBytesOn(OsFile file, uint64_t from, uint64_t to, uint64_t length, OsError* failure) {
   constexpr size_t Block = 1 << 20;
   std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(Block, length)));
   uint64_t end = length;
   while (end > 0) {
     const size_t count = static_cast<size_t>(std::min<uint64_t>(Block, end));
     const uint64_t start = end - count;
-    if (!ReadAll(descriptor, buffer.data(), count, from + start)) return false;
-    if (!WriteAll(descriptor, buffer.data(), count, to + start)) return false;
+    if (Failed(ReadAll(file, buffer.data(), count, from + start), failure)) return false;
+    if (Failed(OsWriteAt(file, buffer.data(), count, to + start), failure)) return false;
     end = start;
   }
   return true;
 }
 
-bool WavFinish(int descriptor, uint64_t frames) {
+bool WavFinish(OsFile file, uint64_t frames, OsError* failure) {
   const std::vector<uint8_t> header = WavHeader(frames);
   if (header.size() > WavHeaderBytes &&
-      !MoveBytesOn(descriptor, WavHeaderBytes, header.size(), frames * BytesPerFrame))
+      !MoveBytesOn(file, WavHeaderBytes, header.size(), frames * BytesPerFrame, failure))
     return false;
-  return WriteAll(descriptor, header.data(), header.size(), 0);
+  return !Failed(OsWriteAt(file, header.data(), header.size(), 0), failure);
 }
 
 namespace {
@@ -167,8 +159,9 @@ void WavAppend(const int16_t* stereo, size_t frames) {
 void WavClose() {
   if (Wav.Stream == nullptr) return;
   bool written = OutputFlush(Wav);
-  if (written && Wav.Regular && !WavFinish(fileno(Wav.Stream), WavFrames)) {
-    OutputNoteFailure(Wav, errno);
+  OsError failure;
+  if (written && Wav.Regular && !WavFinish(OsFileOfStream(Wav.Stream), WavFrames, &failure)) {
+    OutputNoteFailure(Wav, failure);
     written = false;
   }
   if (written && OutputClose(Wav)) return;

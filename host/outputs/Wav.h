@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/Os.h"
+
 constexpr size_t WavHeaderBytes = 44;
 constexpr size_t Rf64HeaderBytes = 80;
 // The most sample bytes a plain header counts: its RIFF size, 36 + data, is 32 bits.
@@ -19,12 +21,12 @@ std::vector<uint8_t> WavHeader(uint64_t frames);
 
 // Ends a recording whose sample data was written from byte 44 of the open file: writes
 // the header for `frames`, and for RF64 first moves the data 36 bytes on to make room
-// for it. False when a read or write failed.
-bool WavFinish(int descriptor, uint64_t frames);
+// for it. False when a read or write failed (failure says why).
+bool WavFinish(OsFile file, uint64_t frames, OsError* failure = nullptr);
 
 // Moves `length` bytes at `from` to `to` (to > from) within the file, from the end
 // backwards, so that no byte is overwritten before it was read. False on a failure.
-bool MoveBytesOn(int descriptor, uint64_t from, uint64_t to, uint64_t length);
+bool MoveBytesOn(OsFile file, uint64_t from, uint64_t to, uint64_t length, OsError* failure = nullptr);
 
 // --wav: 16-bit stereo at the player's rate (RF64 beyond 4 GiB), all or nothing.
 // WavOpen keeps room for the header (a file that cannot be made ends the run with code

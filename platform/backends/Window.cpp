@@ -2,14 +2,7 @@
 // the music through SDL audio. Everything here runs on the show's thread except the
 // audio callback, which only asks the player for samples.
 #include <SDL.h>
-#include <dlfcn.h>
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <time.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +13,7 @@
 #include "platform/OutputStream.h"
 #include "platform/Pc.h"
 #include "platform/Player.h"
+#include "platform/os/Os.h"
 #include "host/Host.h"
 #include "platform/backends/MachineClock.h"
 #include "host/outputs/FrameTimes.h"
@@ -41,12 +35,8 @@ constexpr uint64_t FrameNanos = 1000000000 / RetracesPerSecond;
 // when it does, and so the close button is answered within about a frame.
 constexpr uint64_t PumpDueNanos = FrameNanos * 19 / 20;
 
-// The wall clock: CLOCK_MONOTONIC, as --frame-times reports it.
-uint64_t WallNow() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
-}
+// The wall clock: the system's monotonic one, as --frame-times reports it.
+uint64_t WallNow() { return OsMonotonicNow(); }
 
 bool SdlStarted = false;
 SDL_Window* Window = nullptr;
@@ -85,29 +75,8 @@ std::string Variable(const char* name) {
 }
 
 // The show's thread runs a fraction of a millisecond a frame and must run as soon as
-// its retrace is due. A scheduler that lets a thread ask for short slices (Linux's
-// EEVDF, 6.12 and later) then runs it promptly on waking, ahead of busy work of the
-// same priority; older kernels refuse or ignore the request, which costs nothing.
-void AskForShortSlices() {
-#if defined(SYS_sched_setattr)
-  struct Attributes {
-    uint32_t Size, Policy;
-    uint64_t Flags;
-    int32_t Nice;
-    uint32_t Priority;
-    uint64_t Runtime, Deadline, Period;
-  };
-  Attributes attributes{};
-  attributes.Size = sizeof attributes;
-  attributes.Policy = 0;   // SCHED_OTHER: the same priority as before
-  errno = 0;
-  int nice = getpriority(PRIO_PROCESS, 0);
-  if (errno != 0) return;
-  attributes.Nice = nice;
-  attributes.Runtime = 1000000;   // 1 ms slices instead of about 3
-  syscall(SYS_sched_setattr, 0, &attributes, 0);
-#endif
-}
+// its retrace is due: it asks the system for short slices where there is such a thing.
+void AskForShortSlices() { OsAskForShortSlices(); }
 
 [[noreturn]] void CannotOpenWindow() {
   std::fprintf(stderr, "xmasdemo: cannot open a window: %s; try --headless\n", SDL_GetError());
@@ -120,11 +89,11 @@ void AskForShortSlices() {
 void SilentAlsa(const char*, int, const char*, int, const char*, ...) {}
 
 void QuietAlsa() {
-  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+  void* alsa = SDL_LoadObject("libasound.so.2");
   if (alsa == nullptr) return;
   using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
   using SetHandler = int (*)(Handler);
-  auto setHandler = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+  auto setHandler = reinterpret_cast<SetHandler>(SDL_LoadFunction(alsa, "snd_lib_error_set_handler"));
   if (setHandler != nullptr) setHandler(SilentAlsa);
   // Kept loaded: the handler lives as long as the library.
 }
@@ -137,10 +106,10 @@ void SilentWayland(const char*, va_list) {}
 void QuietWaylandProbe() {
   const char* display = std::getenv("WAYLAND_DISPLAY");
   if (display != nullptr && *display != 0) return;
-  void* wayland = dlopen("libwayland-client.so.0", RTLD_NOW | RTLD_GLOBAL);
+  void* wayland = SDL_LoadObject("libwayland-client.so.0");
   if (wayland == nullptr) return;
   using SetHandler = void (*)(void (*)(const char*, va_list));
-  auto setHandler = reinterpret_cast<SetHandler>(dlsym(wayland, "wl_log_set_handler_client"));
+  auto setHandler = reinterpret_cast<SetHandler>(SDL_LoadFunction(wayland, "wl_log_set_handler_client"));
   if (setHandler != nullptr) setHandler(SilentWayland);
 }
 
@@ -148,7 +117,7 @@ void QuietWaylandProbe() {
 // lines, which the X input method and xkbcommon read at every start, some 15 ms) are of
 // no use to it: it asks for an empty table. Keys still arrive as keys, and the show
 // reads keys, never composed text.
-void SkipComposeTable() { setenv("XCOMPOSEFILE", "/dev/null", 1); }
+void SkipComposeTable() { OsSetEnvironment("XCOMPOSEFILE", OsNullDevice()); }
 
 void AudioIsSilent(const char* reason) {
   std::fprintf(stderr, "xmasdemo: no audio device, so the show runs silent (SDL: %s)\n", reason);
@@ -438,8 +407,8 @@ void ToggleFullScreen() {
 // F12: the frame on show, 1600x1200, into the current folder.
 void TakeScreenshot() {
   if (!Shown.Valid) return;
-  char folder[4096];
-  if (getcwd(folder, sizeof folder) == nullptr) {
+  const std::string folder = OsCurrentFolder();
+  if (folder.empty()) {
     std::fprintf(stderr, "xmasdemo: no screenshot: the current folder is unknown\n");
     return;
   }
@@ -447,7 +416,7 @@ void TakeScreenshot() {
   std::string error;
   std::string path = WriteScreenshot(folder, Shown.Screen, Shown.Dac, block.Width, block.Height, error);
   if (path.empty()) {
-    std::fprintf(stderr, "xmasdemo: no screenshot in %s: %s\n", folder, error.c_str());
+    std::fprintf(stderr, "xmasdemo: no screenshot in %s: %s\n", folder.c_str(), error.c_str());
   } else {
     std::fprintf(stderr, "xmasdemo: screenshot %s\n", path.c_str());
   }
@@ -616,9 +585,8 @@ void WindowSleepUntil(uint64_t time) {
       continue;   // the Pause key may have come
     }
     if (Clock.Paused() || wake > now + FrameNanos) wake = now + FrameNanos;
-    timespec until{static_cast<time_t>(wake / 1000000000u), static_cast<long>(wake % 1000000000u)};
     // A signal cuts the sleep short; the loop then looks at it.
-    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
+    OsSleepUntil(wake);
   }
 }
 

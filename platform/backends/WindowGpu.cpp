@@ -5,27 +5,22 @@
 // window information brings would clash with the window back end's names.
 #include <SDL.h>
 #include <SDL_syswm.h>
-#include <dirent.h>
 
 #include <cstring>
+#include <string_view>
 
 #include "platform/backends/Window.h"
+#include "platform/os/Os.h"
 
 namespace {
 
 // A kernel driver for a graphics card shows itself as a render node (or a card node
 // on older kernels) under /dev/dri.
 bool HasGraphicsDevice() {
-  DIR* directory = opendir("/dev/dri");
-  if (directory == nullptr) return false;
   bool found = false;
-  while (dirent* entry = readdir(directory)) {
-    if (std::strncmp(entry->d_name, "renderD", 7) == 0 || std::strncmp(entry->d_name, "card", 4) == 0) {
-      found = true;
-      break;
-    }
-  }
-  closedir(directory);
+  OsListFolder("/dev/dri", [&](std::string_view name) {
+    if (name.starts_with("renderD") || name.starts_with("card")) found = true;
+  });
   return found;
 }
 

@@ -22,7 +22,7 @@
 // --- Errors -------------------------------------------------------------------------
 
 enum class OsErrorKind {
-  None,
+  Ok,             // no failure (not None: X11 makes that a macro)
   NotFound,       // no such file
   NotAFolder,     // a name on the way is not a folder
   NameTooLong,
@@ -46,15 +46,17 @@ enum class OsErrorKind {
 };
 
 struct OsError {
-  OsErrorKind Kind = OsErrorKind::None;
+  OsErrorKind Kind = OsErrorKind::Ok;
   int Code = 0;   // the system's number: errno on POSIX, GetLastError on Windows
-  explicit operator bool() const { return Kind != OsErrorKind::None; }
+  explicit operator bool() const { return Kind != OsErrorKind::Ok; }
 };
 
 // The system's own words for it ("No such file or directory").
 std::string OsErrorText(OsError error);
 // An error of that kind without a system number of its own (the text is the kind's).
 OsError OsErrorOf(OsErrorKind kind);
+// A failure the C library reported in errno (a stream's write, flush or close).
+OsError OsErrorFromC(int cError);
 
 // --- Files --------------------------------------------------------------------------
 
@@ -190,6 +192,8 @@ OsLocalTime OsLocalTimeNow();
 // --- The process ----------------------------------------------------------------------
 
 int OsProcessId();
+// Ends the process at once with code: no exit handlers, no flushing of streams.
+[[noreturn]] void OsExitAtOnce(int code);
 
 // Interrupts from outside: Ctrl+C or SIGINT (exit code 130), SIGTERM or a console
 // closed or the session ending (143), SIGHUP (129). The handler gets that exit code; it

@@ -27,7 +27,7 @@ namespace {
 
 OsErrorKind KindOf(int error) {
   switch (error) {
-    case 0: return OsErrorKind::None;
+    case 0: return OsErrorKind::Ok;
     case ENOENT: return OsErrorKind::NotFound;
     case ENOTDIR: return OsErrorKind::NotAFolder;
     case ENAMETOOLONG: return OsErrorKind::NameTooLong;
@@ -115,7 +115,7 @@ sigset_t EndingSet() {
 std::string OsErrorText(OsError error) {
   if (error.Code != 0) return std::strerror(error.Code);
   switch (error.Kind) {
-    case OsErrorKind::None: return "no error";
+    case OsErrorKind::Ok: return "no error";
     case OsErrorKind::NotFound: return std::strerror(ENOENT);
     case OsErrorKind::AccessDenied: return std::strerror(EACCES);
     case OsErrorKind::IsAFolder: return std::strerror(EISDIR);
@@ -127,6 +127,8 @@ std::string OsErrorText(OsError error) {
 }
 
 OsError OsErrorOf(OsErrorKind kind) { return OsError{kind, 0}; }
+
+OsError OsErrorFromC(int cError) { return ErrorOf(cError != 0 ? cError : EIO); }
 
 // --- Files -------------------------------------------------------------------------
 
@@ -427,6 +429,8 @@ OsLocalTime OsLocalTimeNow() {
 
 int OsProcessId() { return static_cast<int>(getpid()); }
 
+void OsExitAtOnce(int code) { _exit(code); }
+
 void OsHoldInterrupts() {
   sigset_t ending = EndingSet();
   sigprocmask(SIG_BLOCK, &ending, nullptr);
@@ -509,6 +513,15 @@ void CloseChildEnds() {
 
 }  // namespace
 
+#if defined(__EMSCRIPTEN__)
+// A web page starts no program.
+OsError OsPrepareChild(const OsSpawnRequest&, OsChild& child) {
+  child = OsChild{};
+  return ErrorOf(ENOSYS);
+}
+
+OsError OsStartChild(const OsSpawnRequest&, OsChild&) { return ErrorOf(ENOSYS); }
+#else
 OsError OsPrepareChild(const OsSpawnRequest& request, OsChild& child) {
   CloseChildEnds();
   child = OsChild{};
@@ -582,6 +595,7 @@ OsError OsStartChild(const OsSpawnRequest& request, OsChild& child) {
   child.Process = process;
   return Done();
 }
+#endif
 
 void OsCloseChildInput(OsChildInput& input) {
   if (input.Ours != NoOsFile) close(Descriptor(input.Ours));

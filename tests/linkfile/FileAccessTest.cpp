@@ -63,13 +63,16 @@ TEST(ErrorText, GivesTheTextOfEachCode) {
 }
 
 TEST(DosErrorFromHost, MapsHostErrorsToDosCodes) {
-  struct Case { int Error; uint16_t Code; };
+  struct Case { OsErrorKind Kind; uint16_t Code; };
   const Case cases[] = {
-      {ENOENT, 2}, {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {EACCES, 5}, {EPERM, 5}, {EISDIR, 5},
-      {EBADF, 6}, {EMFILE, 4}, {ENFILE, 4}, {ENOMEM, 8}, {EIO, 152}, {ENXIO, 152},
-      {ENODEV, 152}, {ETIMEDOUT, 152}, {EEXIST, 31},
+      {OsErrorKind::NotFound, 2},     {OsErrorKind::NotAFolder, 3},  {OsErrorKind::NameTooLong, 3},
+      {OsErrorKind::LinkLoop, 3},     {OsErrorKind::AccessDenied, 5}, {OsErrorKind::IsAFolder, 5},
+      {OsErrorKind::ReadOnly, 5},     {OsErrorKind::Busy, 5},         {OsErrorKind::BadHandle, 6},
+      {OsErrorKind::TooManyOpen, 4},  {OsErrorKind::NoMemory, 8},     {OsErrorKind::DeviceFault, 152},
+      {OsErrorKind::Exists, 31},      {OsErrorKind::NoSpace, 31},     {OsErrorKind::Other, 31},
   };
-  for (const Case& c : cases) EXPECT_EQ(DosErrorFromHost(c.Error), c.Code) << std::strerror(c.Error);
+  for (const Case& c : cases)
+    EXPECT_EQ(DosErrorFromHost(OsErrorOf(c.Kind)), c.Code) << static_cast<int>(c.Kind);
 }
 
 TEST_F(FileAccess, FailedOpensGiveTheirCodesAndNoHandle) {
