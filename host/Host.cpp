@@ -1,6 +1,8 @@
 // Start-up of the host: the command line, the data directory, the trace, the back end
-// and the simulated machine. The host's own policy (snapshots, the watchdog) sits in a
-// table that wraps the chosen back end's, so the machine knows nothing of options.
+// and the simulated machine. The host's own policy (scripted keys, signals, snapshots,
+// the WAV, the frame times, the recording, the watchdog) sits in a table that wraps
+// the chosen back end's, once for all of them, so the machine knows nothing of options
+// and a back end nothing of the host.
 #include "host/Host.h"
 
 #include <cerrno>
@@ -15,8 +17,10 @@
 #include "host/Outputs.h"
 #include "host/Signals.h"
 #include "platform/os/Os.h"
+#include "host/outputs/FrameTimes.h"
 #include "host/outputs/Recorder.h"
 #include "host/outputs/Snapshot.h"
+#include "host/outputs/Wav.h"
 
 #ifndef XMAS_VERSION
 #define XMAS_VERSION "0"
@@ -25,7 +29,9 @@
 namespace {
 
 HostOptions TheOptions;
+const HostBackEnd* ChosenHost = nullptr;
 const BackEnd* Chosen = &NullBackEnd;
+bool KeepingSound = false;
 // Which snapshots have been written; one whose frame the run never reached is a file
 // the user asked for and does not get.
 std::vector<bool> SnapshotTaken;
@@ -41,19 +47,52 @@ void ReportSnapshotsNotTaken() {
   SnapshotTaken.clear();
 }
 
-// The chosen back end with the options' policy around it: a snapshot is taken as its
-// retrace begins, before the frame is shown; the recorder takes each frame shown; the
-// watchdog acts as a retrace ends. The recording is finished once the back end has
-// let go of its devices.
+// What the back end played (or rendered) since last asked, into the WAV file and the
+// recording; frames it had no room for become silence there.
+void TakeSound() {
+  if (!KeepingSound || ChosenHost == nullptr || ChosenHost->TakeSound == nullptr) return;
+  constexpr size_t Chunk = 4096;
+  static int16_t samples[2 * Chunk];
+  static const int16_t Silence[2 * Chunk] = {};
+  for (;;) {
+    uint64_t dropped = 0;
+    size_t taken = ChosenHost->TakeSound(samples, Chunk, dropped);
+    WavAppend(samples, taken);
+    RecorderSamples(samples, taken);
+    while (dropped > 0) {
+      size_t part = dropped < Chunk ? static_cast<size_t>(dropped) : Chunk;
+      WavAppend(Silence, part);
+      RecorderSamples(Silence, part);
+      dropped -= part;
+    }
+    if (taken < Chunk) return;
+  }
+}
+
+// The chosen back end with the options' policy around it: a signal is acted on before
+// the back end sleeps or fetches events; a snapshot is taken as its retrace begins,
+// before the frame is shown; the recorder takes each frame shown and the frame times
+// note it; the watchdog acts as a retrace ends, then the scripted keys of that retrace
+// are typed and the sound it made goes to the files. The files are finished once the
+// back end has let go of its devices (its audio closed, so nothing more is played).
 void PolicyStop() {
   if (Halting()) ReportSnapshotsNotTaken();
   Chosen->Stop();
+  TakeSound();
+  WavClose();
+  FrameTimesClose();
   if (!RecorderFinish()) HaltFailed(2);
 }
 uint64_t PolicyNow() { return Chosen->Now(); }
-void PolicySleepUntil(uint64_t time) { Chosen->SleepUntil(time); }
-void PolicyPumpEvents() { Chosen->PumpEvents(); }
-bool PolicyKeysMayArrive() { return Chosen->KeysMayArrive(); }
+void PolicySleepUntil(uint64_t time) {
+  HostHaltOnSignal();
+  Chosen->SleepUntil(time);
+}
+void PolicyPumpEvents() {
+  HostHaltOnSignal();
+  Chosen->PumpEvents();
+}
+bool PolicyKeysMayArrive() { return ScriptedKeysLeft() || Chosen->KeysMayArrive(); }
 
 void PolicyPresent(const uint8_t* screen, const uint8_t* dac) {
   for (size_t i = 0; i < TheOptions.Snapshots.size(); ++i) {
@@ -67,6 +106,7 @@ void PolicyPresent(const uint8_t* screen, const uint8_t* dac) {
     }
   }
   Chosen->Present(screen, dac);
+  if (FrameTimesOpened()) FrameTimesNote(RetraceCount(), OsMonotonicNow());
   RecorderFrame(screen, dac);
 }
 
@@ -78,7 +118,27 @@ void PolicyRetraceEnded(uint32_t count) {
                  static_cast<unsigned>(TheOptions.MaxFrames));
     Halt(3);
   }
+  ScriptedKeysDue(count);
   Chosen->RetraceEnded(count);
+  TakeSound();
+}
+
+// F12 in the window: the frame on show, 1600x1200 (or 1600x1000), into the current
+// folder, under a name of its own.
+void TakeScreenshot(const uint8_t* screen, const uint8_t* dac) {
+  const std::string folder = OsCurrentFolder();
+  if (folder.empty()) {
+    std::fprintf(stderr, "xmasdemo: no screenshot: the current folder is unknown\n");
+    return;
+  }
+  PixelBlock block = CaptureBlock(TheOptions.Shape);
+  std::string error;
+  std::string path = WriteScreenshot(folder, screen, dac, block.Width, block.Height, error);
+  if (path.empty()) {
+    std::fprintf(stderr, "xmasdemo: no screenshot in %s: %s\n", folder.c_str(), error.c_str());
+  } else {
+    std::fprintf(stderr, "xmasdemo: screenshot %s\n", path.c_str());
+  }
 }
 
 // A file the run will write, made and written to before the show: one that cannot be
@@ -96,7 +156,41 @@ const BackEnd Policy = {PolicyStop,    PolicyNow,          PolicySleepUntil,   P
 
 }  // namespace
 
-const HostOptions& Options() { return TheOptions; }
+BackEndSettings BackEndSettingsOf(const HostOptions& options) {
+  BackEndSettings settings;
+  settings.NoSoundCard = options.NoSoundCard;
+  settings.FullScreen = options.FullScreen;
+  settings.Scale = options.Scale;
+  settings.Pixels = options.Pixels;
+  settings.Shape = options.Shape;
+  settings.Volume = PlayedVolume(options);
+  settings.KeepSound = !options.WavFile.empty() || !options.RecordFile.empty();
+  settings.Screenshot = TakeScreenshot;
+  settings.Interrupted = HostSignalPending;
+  return settings;
+}
+
+bool HostStartBackEnd(const HostBackEnd& backEnd, const HostOptions& options) {
+  if (&options != &TheOptions) TheOptions = options;
+  SnapshotTaken.assign(TheOptions.Snapshots.size(), false);
+  ChosenHost = &backEnd;
+  Chosen = backEnd.Machine;
+  const BackEndSettings settings = BackEndSettingsOf(TheOptions);
+  KeepingSound = settings.KeepSound;
+  // Installed before it starts: a back end that cannot open its devices ends the
+  // program through Halt, which then releases what it did open.
+  InstallBackEnd(Policy);
+  // ffmpeg is found and started before the show, so that a missing one ends the run
+  // before it begins.
+  RecorderStart(TheOptions, backEnd.RealTime);
+  if (!TheOptions.WavFile.empty()) WavOpen(TheOptions.WavFile);
+  if (backEnd.RealTime && !TheOptions.FrameTimesFile.empty()) FrameTimesOpen(TheOptions.FrameTimesFile);
+  bool sound = backEnd.Start(settings);
+  ScriptedKeysStart(TheOptions.Keys);
+  return sound;
+}
+
+const BackEnd& HostMachine() { return Policy; }
 
 void HostStartup(int argc, char** argv, const HostBackEnd& shown) {
   // Before anything is opened or can go wrong: the standard descriptors taken, and a
@@ -162,15 +256,7 @@ void HostStartup(int argc, char** argv, const HostBackEnd& shown) {
   } else {
     RandomUnfixSeed();
   }
-  const HostBackEnd& host = TheOptions.Headless ? HeadlessHost : shown;
-  Chosen = host.Machine;
-  // Installed before it starts: a back end that cannot open its devices ends the
-  // program through Halt, which then releases what it did open.
-  InstallBackEnd(Policy);
-  // ffmpeg is found and started before the show, so that a missing one ends the run
-  // before it begins.
-  RecorderStart(TheOptions, !TheOptions.Headless);
-  bool sound = host.Start(TheOptions);
+  bool sound = HostStartBackEnd(TheOptions.Headless ? HeadlessHost : shown, TheOptions);
   if (sound && !TheOptions.NoSoundCard) {
     SimulatedCard card{};
     card.Base = 0x220;

@@ -25,6 +25,8 @@ void HostCatchSignals() {
   OsIgnoreWriteSignals();
 }
 
+bool HostSignalPending() { return PendingExit.load(std::memory_order_relaxed) != 0 && !Halting(); }
+
 void HostHaltOnSignal() {
   int code = PendingExit.load(std::memory_order_relaxed);
   if (code != 0 && !Halting()) Halt(code);

@@ -12,7 +12,7 @@
 #include "platform/BackEnd.h"
 #include "platform/Pc.h"
 #include "platform/Player.h"
-#include "host/Host.h"
+#include "platform/backends/BackEnds.h"
 #include "platform/backends/PcKeys.h"
 #include "platform/backends/ScreenView.h"
 
@@ -92,15 +92,14 @@ void PageFrame() {
   LastStamp = stamp;
 }
 
-bool BrowserStart(const HostOptions& options) {
+bool BrowserStart(const BackEndSettings& settings) {
   Clock = RealTime = 0;
   LastStamp = -1;
   FrameForget(Shown);
   Drawn = true;
   Blank = false;
   Started = true;
-  ScriptedKeysStart(options.Keys);
-  AudioRate = options.NoSoundCard ? 0 : PageOpenAudio();
+  AudioRate = settings.NoSoundCard ? 0 : PageOpenAudio();
   AudioOpen = AudioRate > 0;
   return AudioOpen;
 }
@@ -168,10 +167,7 @@ void BrowserPresent(const uint8_t* screen, const uint8_t* dac) {
   }
 }
 
-void BrowserRetraceEnded(uint32_t count) {
-  ScriptedKeysDue(count);
-  PageRetrace(count);
-}
+void BrowserRetraceEnded(uint32_t count) { PageRetrace(count); }
 
 bool BrowserKeysMayArrive() { return true; }
 
@@ -181,7 +177,8 @@ const BackEnd BrowserMachine = {BrowserStop,    BrowserNow,          BrowserSlee
 
 }  // namespace
 
-const HostBackEnd BrowserHost = {"browser", BrowserStart, &BrowserMachine};
+// The page plays the sound itself, and keeps none for the host.
+const HostBackEnd BrowserHost = {"browser", BrowserStart, &BrowserMachine, nullptr, true};
 
 // What the page calls.
 extern "C" {

@@ -1,50 +1,49 @@
-// The headless back end: a virtual clock that jumps to whatever time is slept to, keys
-// from the script, and the sound rendered in lockstep with the retraces (optionally
-// into a WAV file). Nothing here reads the wall clock, so the same options give the
-// same frames and the same samples, byte for byte, on any machine at any load: that
-// is what makes the trace, the snapshots and the WAV usable as tests.
+// The headless back end: a virtual clock that jumps to whatever time is slept to, and
+// the sound rendered in lockstep with the retraces. Nothing here reads the wall clock,
+// so the same options give the same frames and the same samples, byte for byte, on
+// any machine at any load: that is what makes the trace, the snapshots and the WAV
+// usable as tests.
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "platform/Pc.h"
 #include "platform/Player.h"
-#include "host/Host.h"
-#include "host/outputs/Recorder.h"
+#include "platform/backends/BackEnds.h"
 #include "platform/backends/Sound.h"
-#include "host/outputs/Wav.h"
 
 namespace {
 
 uint64_t Clock = 0;
 uint64_t RenderedFrames = 0;   // sound frames made since start
 uint32_t Volume = 100;
+bool KeepSound = false;
+std::vector<int16_t> Kept;     // rendered and not yet taken
+size_t KeptTaken = 0;          // stereo frames of Kept already taken
 
-void HeadlessStop();
-
-bool HeadlessStart(const HostOptions& options) {
-  HeadlessStop();
+bool HeadlessStart(const BackEndSettings& settings) {
   Clock = 0;
   RenderedFrames = 0;
-  Volume = PlayedVolume(options);
-  if (!options.WavFile.empty()) WavOpen(options.WavFile);
-  ScriptedKeysStart(options.Keys);
+  Volume = settings.Volume;
+  KeepSound = settings.KeepSound;
+  Kept.clear();
+  KeptTaken = 0;
   return true;
 }
 
-void HeadlessStop() { WavClose(); }
+void HeadlessStop() {}
 
 uint64_t HeadlessNow() { return Clock; }
 
 void HeadlessSleepUntil(uint64_t time) {
-  HostHaltOnSignal();
   if (time > Clock) Clock = time;
 }
 
-void HeadlessPumpEvents() { HostHaltOnSignal(); }
+void HeadlessPumpEvents() {}
 
 void HeadlessPresent(const uint8_t*, const uint8_t*) {}
 
 void HeadlessRetraceEnded(uint32_t count) {
-  ScriptedKeysDue(count);
   // 48,000 / 70 frames a retrace, the fraction carried from one retrace to the next.
   uint64_t due = static_cast<uint64_t>(count) * PlayerSampleRate / RetracesPerSecond;
   if (due <= RenderedFrames) return;
@@ -54,13 +53,26 @@ void HeadlessRetraceEnded(uint32_t count) {
     if (frames > PlayerSampleRate / RetracesPerSecond + 1) frames = PlayerSampleRate / RetracesPerSecond + 1;
     PlayerRender(samples, frames);
     ApplyVolume(samples, frames, Volume);
-    WavAppend(samples, frames);
-    RecorderSamples(samples, frames);
+    if (KeepSound) Kept.insert(Kept.end(), samples, samples + 2 * frames);
     RenderedFrames += frames;
   }
 }
 
-bool HeadlessKeysMayArrive() { return ScriptedKeysLeft(); }
+// No key comes but those of the script, which the host types.
+bool HeadlessKeysMayArrive() { return false; }
+
+size_t HeadlessTakeSound(int16_t* stereo, size_t frames, uint64_t& dropped) {
+  dropped = 0;
+  const size_t left = Kept.size() / 2 - KeptTaken;
+  const size_t taken = frames < left ? frames : left;
+  if (taken > 0) std::memcpy(stereo, Kept.data() + 2 * KeptTaken, taken * 2 * sizeof(int16_t));
+  KeptTaken += taken;
+  if (KeptTaken == Kept.size() / 2) {
+    Kept.clear();
+    KeptTaken = 0;
+  }
+  return taken;
+}
 
 const BackEnd HeadlessMachine = {HeadlessStop,       HeadlessNow,          HeadlessSleepUntil,
                                  HeadlessPumpEvents, HeadlessPresent,      HeadlessRetraceEnded,
@@ -68,6 +80,4 @@ const BackEnd HeadlessMachine = {HeadlessStop,       HeadlessNow,          Headl
 
 }  // namespace
 
-const HostBackEnd HeadlessHost = {"headless", HeadlessStart, &HeadlessMachine};
-
-void HeadlessClockSet(uint64_t nanoseconds) { Clock = nanoseconds; }
+const HostBackEnd HeadlessHost = {"headless", HeadlessStart, &HeadlessMachine, HeadlessTakeSound, false};

@@ -14,13 +14,9 @@
 #include "platform/Pc.h"
 #include "platform/Player.h"
 #include "platform/os/Os.h"
-#include "host/Host.h"
+#include "platform/backends/BackEnds.h"
 #include "platform/backends/MachineClock.h"
-#include "host/outputs/FrameTimes.h"
-#include "host/outputs/Recorder.h"
-#include "host/outputs/Snapshot.h"
 #include "platform/backends/Sound.h"
-#include "host/outputs/Wav.h"
 #include "platform/backends/Window.h"
 #include "platform/backends/PcKeys.h"
 #include "platform/backends/ScreenView.h"
@@ -57,8 +53,10 @@ PixelMode Pixels = PixelMode::Sharp;
 Aspect Shape = Aspect::FourByThree;
 // Set before the audio device opens, read by its callback.
 uint32_t Volume = 100;
-bool KeepSound = false;   // the callback hands its sound over for --wav or --record
+bool KeepSound = false;   // the callback hands its sound over for the host (--wav, --record)
 SampleRing Played;
+void (*Screenshot)(const uint8_t* screen, const uint8_t* dac) = nullptr;
+bool (*Interrupted)() = nullptr;
 
 std::string Variable(const char* name) {
   const char* value = std::getenv(name);
@@ -223,27 +221,6 @@ void AudioCallback(void*, Uint8* stream, int length) {
   if (KeepSound) Played.Put(samples, frames);
 }
 
-// On the show's thread: what the audio thread played, into the WAV file and the
-// recording; frames the ring had no room for become silence there.
-void TakePlayedSound() {
-  if (!KeepSound) return;
-  static int16_t samples[2 * 4096];
-  static const int16_t Silence[2 * 4096] = {};
-  for (;;) {
-    uint64_t dropped = 0;
-    size_t taken = Played.Take(samples, 4096, dropped);
-    WavAppend(samples, taken);
-    RecorderSamples(samples, taken);
-    while (dropped > 0) {
-      size_t chunk = dropped < 4096 ? static_cast<size_t>(dropped) : 4096;
-      WavAppend(Silence, chunk);
-      RecorderSamples(Silence, chunk);
-      dropped -= chunk;
-    }
-    if (taken < 4096) return;
-  }
-}
-
 bool OpenAudio() {
   QuietAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -404,35 +381,18 @@ void ToggleFullScreen() {
   SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
 }
 
-// F12: the frame on show, 1600x1200, into the current folder.
-void TakeScreenshot() {
-  if (!Shown.Valid) return;
-  const std::string folder = OsCurrentFolder();
-  if (folder.empty()) {
-    std::fprintf(stderr, "xmasdemo: no screenshot: the current folder is unknown\n");
-    return;
-  }
-  PixelBlock block = CaptureBlock(Shape);
-  std::string error;
-  std::string path = WriteScreenshot(folder, Shown.Screen, Shown.Dac, block.Width, block.Height, error);
-  if (path.empty()) {
-    std::fprintf(stderr, "xmasdemo: no screenshot in %s: %s\n", folder.c_str(), error.c_str());
-  } else {
-    std::fprintf(stderr, "xmasdemo: screenshot %s\n", path.c_str());
-  }
-}
-
-bool WindowStart(const HostOptions& options) {
+bool WindowStart(const BackEndSettings& settings) {
   if (SdlStarted) return AudioDevice != 0;
-  Pixels = options.Pixels;
-  Shape = options.Shape;
-  ScaleOption = options.Scale;
-  StartFullScreen = options.FullScreen;
-  Volume = PlayedVolume(options);
-  KeepSound = !options.WavFile.empty() || !options.RecordFile.empty();
+  Pixels = settings.Pixels;
+  Shape = settings.Shape;
+  ScaleOption = settings.Scale;
+  StartFullScreen = settings.FullScreen;
+  Volume = settings.Volume;
+  KeepSound = settings.KeepSound;
+  Screenshot = settings.Screenshot;
+  Interrupted = settings.Interrupted;
   Played.Clear();
-  if (!options.WavFile.empty()) WavOpen(options.WavFile);
-  // The host catches the signals itself (HostCatchSignals); SDL would leave one that
+  // The host catches the signals itself; SDL would leave one that
   // the shell had set to be ignored as it was.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   QuietWaylandProbe();
@@ -448,7 +408,6 @@ bool WindowStart(const HostOptions& options) {
     SDL_SetError("it has only its %s driver", driver ? driver : "null");
     NoDisplay();
   }
-  if (!options.FrameTimesFile.empty()) FrameTimesOpen(options.FrameTimesFile);
   OpenWindowAndRenderer();
   SetWindowIcon();
   SDL_SetWindowMinimumSize(Window, 320, 240);
@@ -457,8 +416,7 @@ bool WindowStart(const HostOptions& options) {
   FrameForget(Shown);
   FramesDrawn = 0;
   SDL_ShowWindow(Window);
-  ScriptedKeysStart(options.Keys);
-  bool sound = !options.NoSoundCard && OpenAudio();
+  bool sound = !settings.NoSoundCard && OpenAudio();
   AskForShortSlices();
   // The machine starts just before its first retrace, so the first frame shows at once.
   Clock.Start(FirstRetraceBegins());
@@ -472,10 +430,7 @@ void WindowStop() {
     SDL_CloseAudioDevice(AudioDevice);
     AudioDevice = 0;
   }
-  TakePlayedSound();
-  WavClose();
   Clock.Resume();
-  FrameTimesClose();
   if (Staging != nullptr) SDL_FreeSurface(Staging);
   Staging = nullptr;
   SharedFrameClose();
@@ -508,7 +463,6 @@ void TogglePause() {
 }
 
 void PumpNow() {
-  HostHaltOnSignal();
   if (!SdlStarted) return;
   LastPump = WallNow();
   SDL_Event event;
@@ -524,7 +478,7 @@ void PumpNow() {
             if (event.key.repeat == 0) ToggleFullScreen();
             continue;
           case ViewerKey::Screenshot:
-            if (event.key.repeat == 0) TakeScreenshot();
+            if (event.key.repeat == 0 && Screenshot != nullptr && Shown.Valid) Screenshot(Shown.Screen, Shown.Dac);
             continue;
           case ViewerKey::None:
             break;
@@ -573,10 +527,11 @@ void PumpNow() {
 void WindowPumpEvents() { PumpNow(); }
 
 // Sleeps on the wall clock until the machine's clock can reach time (see
-// MachineClock), fetching events once a frame meanwhile.
+// MachineClock), fetching events once a frame meanwhile, and returns early when the
+// host has something to act on (a signal, which also cuts the sleep short).
 void WindowSleepUntil(uint64_t time) {
   for (;;) {
-    HostHaltOnSignal();
+    if (Interrupted != nullptr && Interrupted()) return;
     uint64_t wake = 0;
     if (Clock.Reach(time, wake)) return;
     uint64_t now = WallNow();
@@ -585,7 +540,6 @@ void WindowSleepUntil(uint64_t time) {
       continue;   // the Pause key may have come
     }
     if (Clock.Paused() || wake > now + FrameNanos) wake = now + FrameNanos;
-    // A signal cuts the sleep short; the loop then looks at it.
     OsSleepUntil(wake);
   }
 }
@@ -593,12 +547,12 @@ void WindowSleepUntil(uint64_t time) {
 void WindowPresent(const uint8_t* screen, const uint8_t* dac) {
   if (Window == nullptr) return;
   if (FrameChanges(Shown, screen, dac, Changed)) Draw(false);
-  if (FrameTimesOpened()) FrameTimesNote(RetraceCount(), WallNow());
 }
 
-void WindowRetraceEnded(uint32_t count) {
-  ScriptedKeysDue(count);
-  TakePlayedSound();
+void WindowRetraceEnded(uint32_t) {}
+
+size_t WindowTakeSound(int16_t* stereo, size_t frames, uint64_t& dropped) {
+  return Played.Take(stereo, frames, dropped);
 }
 
 // The real keyboard may always type one more.
@@ -609,7 +563,7 @@ const BackEnd WindowMachine = {WindowStop,    WindowNow,          WindowSleepUnt
 
 }  // namespace
 
-const HostBackEnd WindowHost = {"window", WindowStart, &WindowMachine};
+const HostBackEnd WindowHost = {"window", WindowStart, &WindowMachine, WindowTakeSound, true};
 
 bool VideoDriverShowsAWindow(const char* driver, const char* requested) {
   if (driver == nullptr) return false;

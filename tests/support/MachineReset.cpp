@@ -20,10 +20,7 @@ void ResetMachine(uint64_t clock) {
   RandomScript(nullptr, 0);
 }
 
-void StartHeadless(const HostOptions& options) {
-  HeadlessHost.Start(options);
-  InstallBackEnd(*HeadlessHost.Machine);
-}
+void StartHeadless(const HostOptions& options) { HostStartBackEnd(HeadlessHost, options); }
 
 // A frame lasts 1/70 s; its retrace is the last 1.4 ms of it.
 uint64_t RetraceEndTime(uint64_t k) { return (k * 1000000000ull + 69) / 70; }

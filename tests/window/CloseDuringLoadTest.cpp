@@ -30,7 +30,7 @@ TEST(CloseDuringLoadDeathTest, EndsTheWalkThere) {
       {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        if (!WindowHost.Start(HostOptions{})) std::exit(4);
+        if (!WindowHost.Start(BackEndSettingsOf(HostOptions{}))) std::exit(4);
         InstallBackEnd(*WindowHost.Machine);
         SDL_Event close{};
         close.type = SDL_QUIT;

@@ -68,7 +68,7 @@ class SharedFrameTest : public ::testing::Test {
     unsetenv("SDL_RENDER_DRIVER");
     options.NoSoundCard = true;
     options.Scale = 2;
-    ASSERT_TRUE(!WindowHost.Start(options));   // no sound card: Start says no sound
+    ASSERT_TRUE(!WindowHost.Start(BackEndSettingsOf(options)));   // no sound card: Start says no sound
     ASSERT_NE(WindowHandle(), nullptr);
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);

@@ -42,7 +42,9 @@ class WindowBackEndTest : public ::testing::Test {
     KeyboardReset();
   }
   void TearDown() override {
+    HostMachine().Stop();   // the host's files, when a test started the window through it
     WindowHost.Machine->Stop();
+    InstallBackEnd(NullBackEnd);
     KeyboardReset();
   }
 
@@ -80,7 +82,7 @@ class WindowBackEndTest : public ::testing::Test {
 };
 
 TEST_F(WindowBackEndTest, DummyAudioOpensAndStopReleasesEverything) {
-  ASSERT_TRUE(WindowHost.Start(Plain));
+  ASSERT_TRUE(WindowHost.Start(BackEndSettingsOf(Plain)));
   ASSERT_NE(WindowAudioDevice(), 0u);
   EXPECT_EQ(SDL_GetAudioDeviceStatus(WindowAudioDevice()), SDL_AUDIO_PLAYING);
   ASSERT_NE(WindowHandle(), nullptr);
@@ -100,13 +102,13 @@ TEST_F(WindowBackEndTest, DummyAudioOpensAndStopReleasesEverything) {
   WindowHost.Machine->Stop();   // twice is harmless
 
   // And it starts again after a stop.
-  EXPECT_TRUE(WindowHost.Start(Plain));
+  EXPECT_TRUE(WindowHost.Start(BackEndSettingsOf(Plain)));
   EXPECT_NE(WindowHandle(), nullptr);
 }
 
 TEST_F(WindowBackEndTest, NoSoundWhenTheAudioDriverCannotOpen) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-  EXPECT_FALSE(WindowHost.Start(Plain));
+  EXPECT_FALSE(WindowHost.Start(BackEndSettingsOf(Plain)));
   EXPECT_EQ(WindowAudioDevice(), 0u);
   // The show still has its window.
   EXPECT_NE(WindowHandle(), nullptr);
@@ -115,7 +117,7 @@ TEST_F(WindowBackEndTest, NoSoundWhenTheAudioDriverCannotOpen) {
 TEST_F(WindowBackEndTest, NoSoundCardOptionOpensNoAudio) {
   HostOptions options;
   options.NoSoundCard = true;
-  EXPECT_FALSE(WindowHost.Start(options));
+  EXPECT_FALSE(WindowHost.Start(BackEndSettingsOf(options)));
   EXPECT_EQ(WindowAudioDevice(), 0u);
   EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
 }
@@ -124,7 +126,7 @@ TEST_F(WindowBackEndTest, TheAudioCallbackFeedsTheDevice) {
   std::string file = ::testing::TempDir() + "window-audio-" + std::to_string(getpid()) + ".raw";
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
-  ASSERT_TRUE(WindowHost.Start(Plain));
+  ASSERT_TRUE(WindowHost.Start(BackEndSettingsOf(Plain)));
   // Wait (sleeping, for at most ten seconds) until a few buffers have been written.
   struct stat info {};
   for (int i = 0; i < 1000; ++i) {
@@ -140,7 +142,7 @@ TEST_F(WindowBackEndTest, TheAudioCallbackFeedsTheDevice) {
 }
 
 TEST_F(WindowBackEndTest, PresentsOnlyWhatChanged) {
-  ASSERT_TRUE(WindowHost.Start(Plain));
+  ASSERT_TRUE(WindowHost.Start(BackEndSettingsOf(Plain)));
   std::vector<uint8_t> screen(VgaBytes, 1);
   std::vector<uint8_t> dac(768, 10);
   EXPECT_EQ(WindowFramesDrawn(), 0u);
@@ -192,7 +194,7 @@ class WindowPictureTest : public WindowBackEndTest, public ::testing::WithParamI
     // than the size the test then sets.
     HostOptions large;
     large.Scale = 3;
-    ASSERT_TRUE(WindowHost.Start(large));
+    ASSERT_TRUE(WindowHost.Start(BackEndSettingsOf(large)));
     if (GetParam() && WindowSoftwarePath()) {
       unsetenv("SDL_RENDER_DRIVER");
       GTEST_SKIP() << "no OpenGL ES renderer here";
@@ -293,7 +295,7 @@ struct TypedCase {
 };
 
 TEST_F(WindowBackEndTest, KeysReachTheBiosBuffer) {
-  ASSERT_TRUE(WindowHost.Start(Plain));
+  ASSERT_TRUE(WindowHost.Start(BackEndSettingsOf(Plain)));
   WindowHost.Machine->PumpEvents();
   const TypedCase cases[] = {
       {SDLK_b, KMOD_LSHIFT, {'B'}},
@@ -321,26 +323,26 @@ TEST_F(WindowBackEndTest, KeysReachTheBiosBuffer) {
 TEST_F(WindowBackEndTest, ScriptedKeysArriveAsTheirRetraceWaitsReturn) {
   HostOptions scripted;
   scripted.Keys = {{0, 'q', 0x10}, {3, 0, ScanCode::F1}, {3, 'w', 0x11}, {5, ' ', ScanCode::Space}};
-  ASSERT_TRUE(WindowHost.Start(scripted));
+  ASSERT_TRUE(HostStartBackEnd(WindowHost, scripted));
   // Frame 0: before the program runs.
   ASSERT_TRUE(BiosKeystrokeWaiting());
   EXPECT_EQ(DosReadCharacter(), 'q');
   EXPECT_FALSE(BiosKeystrokeWaiting());
-  WindowHost.Machine->RetraceEnded(2);
+  HostMachine().RetraceEnded(2);
   EXPECT_FALSE(BiosKeystrokeWaiting());
-  WindowHost.Machine->RetraceEnded(3);
+  HostMachine().RetraceEnded(3);
   EXPECT_EQ(DosReadCharacter(), 0);
   EXPECT_EQ(DosReadCharacter(), ScanCode::F1);
   EXPECT_EQ(DosReadCharacter(), 'w');
   EXPECT_FALSE(BiosKeystrokeWaiting());
-  WindowHost.Machine->RetraceEnded(4);
+  HostMachine().RetraceEnded(4);
   EXPECT_FALSE(BiosKeystrokeWaiting());
-  WindowHost.Machine->RetraceEnded(5);
+  HostMachine().RetraceEnded(5);
   EXPECT_EQ(DosReadCharacter(), ' ');
 }
 
 TEST_F(WindowBackEndTest, AltEnterTogglesFullScreenAndTypesNothing) {
-  ASSERT_TRUE(WindowHost.Start(Plain));
+  ASSERT_TRUE(WindowHost.Start(BackEndSettingsOf(Plain)));
   WindowHost.Machine->PumpEvents();
   Uint32 before = SDL_GetWindowFlags(WindowHandle()) & SDL_WINDOW_FULLSCREEN_DESKTOP;
   PushKey(SDLK_RETURN, KMOD_LALT);
@@ -355,7 +357,7 @@ TEST_F(WindowBackEndTest, AltEnterTogglesFullScreenAndTypesNothing) {
 }
 
 TEST_F(WindowBackEndTest, F11TogglesFullScreenAndF12WritesAScreenshotAndNeitherTypes) {
-  ASSERT_TRUE(WindowHost.Start(Plain));
+  ASSERT_TRUE(WindowHost.Start(BackEndSettingsOf(Plain)));
   WindowHost.Machine->PumpEvents();
   Uint32 before = SDL_GetWindowFlags(WindowHandle()) & SDL_WINDOW_FULLSCREEN_DESKTOP;
   PushKey(SDLK_F11, KMOD_NONE);
@@ -403,7 +405,7 @@ TEST_F(WindowBackEndTest, F11TogglesFullScreenAndF12WritesAScreenshotAndNeitherT
 TEST_F(WindowBackEndTest, FullScreenAndScaleOptionsShapeTheWindow) {
   HostOptions options;
   options.Scale = 2;
-  ASSERT_TRUE(WindowHost.Start(options));
+  ASSERT_TRUE(WindowHost.Start(BackEndSettingsOf(options)));
   int width = 0, height = 0;
   SDL_GetWindowSize(WindowHandle(), &width, &height);
   EXPECT_EQ(width, 640);
@@ -412,14 +414,14 @@ TEST_F(WindowBackEndTest, FullScreenAndScaleOptionsShapeTheWindow) {
   WindowHost.Machine->Stop();
   options.Shape = Aspect::Square;
   options.FullScreen = true;
-  ASSERT_TRUE(WindowHost.Start(options));
+  ASSERT_TRUE(WindowHost.Start(BackEndSettingsOf(options)));
   EXPECT_NE(SDL_GetWindowFlags(WindowHandle()) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
 }
 
 TEST_F(WindowBackEndTest, EvenPixelsDrawEveryScreenPixelAsTheSameBlock) {
   HostOptions options;
   options.Pixels = PixelMode::Even;
-  ASSERT_TRUE(WindowHost.Start(options));
+  ASSERT_TRUE(WindowHost.Start(BackEndSettingsOf(options)));
   SDL_SetWindowSize(WindowHandle(), 1000, 700);
   WindowHost.Machine->PumpEvents();
   // A checkerboard of colours 1 and 2.
@@ -461,14 +463,14 @@ TEST_F(WindowBackEndTest, TheWavHoldsWhatWasPlayedAtTheViewersVolume) {
     HostOptions options;
     options.WavFile = folder + "/played.wav";
     options.Mute = mute;
-    ASSERT_TRUE(WindowHost.Start(options));
+    ASSERT_TRUE(HostStartBackEnd(WindowHost, options));
     struct stat info {};
     for (int i = 0; i < 1000; ++i) {
-      WindowHost.Machine->SleepUntil(WindowHost.Machine->Now() + 10000000);
-      WindowHost.Machine->RetraceEnded(static_cast<uint32_t>(i + 1));
+      HostMachine().SleepUntil(HostMachine().Now() + 10000000);
+      HostMachine().RetraceEnded(static_cast<uint32_t>(i + 1));
       if (stat(device.c_str(), &info) == 0 && info.st_size >= 8 * 4096) break;
     }
-    WindowHost.Machine->Stop();
+    HostMachine().Stop();
     StopPlayer();
     DosSetDataDirectory("");
     std::vector<uint8_t> played = ReadFileBytes(device);
@@ -501,22 +503,22 @@ TEST_F(WindowBackEndTest, TheRecordingGetsEveryFrameAndThePlayedSoundInStep) {
   if (HasFatalFailure()) return;
   HostOptions options;
   options.RecordFile = folder + "/show.mp4";
-  RecorderStart(options, true);
-  ASSERT_TRUE(WindowHost.Start(options));
+  ASSERT_TRUE(HostStartBackEnd(WindowHost, options));
+  ASSERT_TRUE(Recording());
   // Seventy retraces in real time: present, then end the retrace, as the machine does.
   std::vector<uint8_t> screen(VgaBytes, 3);
   std::vector<uint8_t> dac(768, 20);
   const uint32_t frames = 70;
-  uint64_t next = WindowHost.Machine->Now();
+  uint64_t next = HostMachine().Now();
   for (uint32_t k = 1; k <= frames; ++k) {
     next += 1000000000ull / 70;
-    WindowHost.Machine->SleepUntil(next);
-    WindowHost.Machine->Present(screen.data(), dac.data());
-    RecorderFrame(screen.data(), dac.data());
-    WindowHost.Machine->RetraceEnded(k);
+    HostMachine().SleepUntil(next);
+    HostMachine().Present(screen.data(), dac.data());
+    HostMachine().RetraceEnded(k);
   }
-  WindowHost.Machine->Stop();
-  ASSERT_TRUE(RecorderFinish());
+  HostMachine().Stop();
+  EXPECT_FALSE(Recording());
+  EXPECT_EQ(RecordedFrames(), frames);
   StopPlayer();
   DosSetDataDirectory("");
   RestorePath(path);
@@ -537,7 +539,7 @@ TEST_F(WindowBackEndTest, TheRecordingGetsEveryFrameAndThePlayedSoundInStep) {
 }
 
 TEST_F(WindowBackEndTest, SleepsUntilTheTimeAndPumpsMeanwhile) {
-  ASSERT_TRUE(WindowHost.Start(Plain));
+  ASSERT_TRUE(WindowHost.Start(BackEndSettingsOf(Plain)));
   WindowHost.Machine->PumpEvents();
   uint64_t first = WindowHost.Machine->Now();
   uint64_t second = WindowHost.Machine->Now();
@@ -583,7 +585,7 @@ TEST_F(WindowDeathTest, TheCloseButtonEndsTheProgramWithCodeZero) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        WindowHost.Start(Plain);
+        WindowHost.Start(BackEndSettingsOf(Plain));
         SDL_Event quit{};
         quit.type = SDL_QUIT;
         SDL_PushEvent(&quit);
@@ -599,7 +601,7 @@ TEST_F(WindowDeathTest, NoDisplayIsOneClearLineAndCodeOne) {
   EXPECT_EXIT(
       {
         setenv("SDL_VIDEODRIVER", "no-such-display", 1);
-        WindowHost.Start(Plain);
+        WindowHost.Start(BackEndSettingsOf(Plain));
         std::exit(7);
       },
       ::testing::ExitedWithCode(1), "xmasdemo: cannot open a window: .*; try --headless");

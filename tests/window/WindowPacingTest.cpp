@@ -70,15 +70,14 @@ class WindowPacingTest : public ::testing::Test {
     ResetMachine();
   }
   void TearDown() override {
-    WindowHost.Machine->Stop();
+    HostMachine().Stop();
     InstallBackEnd(NullBackEnd);
     KeyboardReset();
   }
 
-  // The window drives the beam, as when the show runs.
+  // The window drives the beam, as when the show runs, with the host around it.
   static void StartBeam(const HostOptions& options) {
-    ASSERT_TRUE(WindowHost.Start(options));
-    InstallBackEnd(*WindowHost.Machine);
+    ASSERT_TRUE(HostStartBackEnd(WindowHost, options));
     VideoReset();
   }
 
@@ -150,7 +149,7 @@ TEST_F(WindowPacingTest, FrameTimesHaveALinePerPresentedFrame) {
   constexpr int Frames = 8;
   for (int i = 0; i < Frames; ++i) PassOneRetrace();
   uint64_t end = Monotonic() / 1000;
-  WindowHost.Machine->Stop();
+  HostMachine().Stop();
 
   std::ifstream in(file);
   std::vector<std::pair<unsigned, unsigned long long>> lines;
@@ -173,7 +172,7 @@ TEST_F(WindowPacingTest, AFrameTimesFileThatCannotBeWrittenIsAUsageError) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   HostOptions options;
   options.FrameTimesFile = "/nonexistent-folder/times.txt";
-  EXPECT_EXIT(WindowHost.Start(options), ::testing::ExitedWithCode(2),
+  EXPECT_EXIT(HostStartBackEnd(WindowHost, options), ::testing::ExitedWithCode(2),
               "xmasdemo: cannot write the frame times file /nonexistent-folder/times.txt: ");
 }
 
@@ -184,7 +183,7 @@ TEST_F(WindowPacingTest, WithoutAGraphicsCardNoRendererIsMade) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   int threads = ThreadCount();
   std::vector<std::string> libraries = GraphicsLibraries();
-  ASSERT_TRUE(WindowHost.Start(Plain));
+  ASSERT_TRUE(WindowHost.Start(BackEndSettingsOf(Plain)));
   EXPECT_TRUE(WindowSoftwarePath());
   EXPECT_EQ(WindowRenderer(), nullptr);
   EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);

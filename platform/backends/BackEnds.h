@@ -1,0 +1,52 @@
+// The back ends as the host starts them. A back end fills in the machine's table
+// (platform/BackEnd.h) and this one beside it, and does nothing of the host's: the
+// host's wrapper around it types the scripted keys, acts on signals, writes the WAV,
+// the frame times and the recording, and takes the snapshots. Template.cpp is a back
+// end to start a new one from.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/BackEnd.h"
+#include "platform/backends/ScreenView.h"
+
+// What the host asks of a back end as it starts it.
+struct BackEndSettings {
+  bool NoSoundCard = false;   // no sound output is wanted: the show runs silent
+  bool FullScreen = false;
+  uint32_t Scale = 0;         // the window N times 320x240 (0: chosen from the screen)
+  PixelMode Pixels = PixelMode::Sharp;
+  Aspect Shape = Aspect::FourByThree;
+  uint32_t Volume = 100;      // percent of full amplitude, for what is played
+  bool KeepSound = false;     // what is played is kept for TakeSound
+  // The viewer asked for a screenshot of the frame on show (nullptr: there is none).
+  void (*Screenshot)(const uint8_t* screen, const uint8_t* dac) = nullptr;
+  // Whether the host has something to act on (a signal came): a sleep that would go on
+  // returns now instead (nullptr: never).
+  bool (*Interrupted)() = nullptr;
+};
+
+struct HostBackEnd {
+  const char* Name;
+  // Opens the back end's devices; whether a sound output is there (the simulated card
+  // answers exactly then). From then on the machine is driven through Machine.
+  bool (*Start)(const BackEndSettings& settings);
+  const BackEnd* Machine;
+  // With KeepSound: up to frames stereo frames of what was played since the last call,
+  // at the viewer's volume, into stereo; the count taken. dropped gets the frames lost
+  // meanwhile (a full buffer), to be heard as silence after those taken. nullptr: the
+  // back end keeps no sound.
+  size_t (*TakeSound)(int16_t* stereo, size_t frames, uint64_t& dropped);
+  // The frames are shown as the show plays, on the wall clock (not a virtual one).
+  bool RealTime;
+};
+
+// Headless: a virtual clock, the sound rendered in lockstep.
+extern const HostBackEnd HeadlessHost;
+// The window: SDL2 video, input and audio.
+extern const HostBackEnd WindowHost;
+// The browser (the web build): a canvas, Web Audio and the page's keys.
+extern const HostBackEnd BrowserHost;
+// The template: every function a back end provides, each saying what it must do.
+extern const HostBackEnd TemplateHost;
