@@ -99,20 +99,9 @@ void ConvertScreen(const uint8_t* screen, const uint32_t* argb, uint32_t* pixels
 }
 
 bool FrameChanged(FrameCopy& copy, const uint8_t* screen, const uint8_t* dac) {
-  return FrameRowsChanged(copy, screen, dac, nullptr);
-}
-
-bool FrameRowsChanged(FrameCopy& copy, const uint8_t* screen, const uint8_t* dac,
-                      bool* rowChanged) {
-  bool all = !copy.Valid || std::memcmp(copy.Dac, dac, sizeof copy.Dac) != 0;
-  bool any = all;
-  for (int y = 0; y < VgaHeight; ++y) {
-    size_t offset = static_cast<size_t>(y) * VgaWidth;
-    bool changed = all || std::memcmp(copy.Screen + offset, screen + offset, VgaWidth) != 0;
-    if (rowChanged != nullptr) rowChanged[y] = changed;
-    any = any || changed;
-  }
-  if (!any) return false;
+  if (copy.Valid && std::memcmp(copy.Dac, dac, sizeof copy.Dac) == 0 &&
+      std::memcmp(copy.Screen, screen, sizeof copy.Screen) == 0)
+    return false;
   std::memcpy(copy.Screen, screen, sizeof copy.Screen);
   std::memcpy(copy.Dac, dac, sizeof copy.Dac);
   copy.Valid = true;
@@ -279,21 +268,5 @@ void ScaleScreenArea(const uint8_t* screen, const uint32_t* colours, ViewRect ar
     }
     // The rest of the span repeats that row.
     for (int i = 1; i < count; ++i) std::memcpy(target + i * pitchPixels, target, rowBytes);
-  }
-}
-
-void ScaleScreen(const uint8_t* screen, const uint32_t* colours, const bool* rows,
-                 ViewRect box, uint32_t* pixels, size_t pitchPixels) {
-  if (box.Width <= 0 || box.Height <= 0) return;
-  // Runs of marked rows, each as one area.
-  for (int y = 0; y < VgaHeight;) {
-    if (rows != nullptr && !rows[y]) {
-      ++y;
-      continue;
-    }
-    int end = y + 1;
-    while (end < VgaHeight && (rows == nullptr || rows[end])) ++end;
-    ScaleScreenArea(screen, colours, ViewRect{0, y, VgaWidth, end - y}, box, pixels, pitchPixels);
-    y = end;
   }
 }

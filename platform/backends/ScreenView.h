@@ -66,16 +66,7 @@ struct FrameCopy {
   bool Valid;
 };
 bool FrameChanged(FrameCopy& copy, const uint8_t* screen, const uint8_t* dac);
-// The same, and which of the 200 rows differ (all of them when the colour table
-// changed or nothing was kept).
-bool FrameRowsChanged(FrameCopy& copy, const uint8_t* screen, const uint8_t* dac,
-                      bool* rowChanged);
 
-// The screen scaled into box (nearest pixel: output pixel x, y shows screen pixel
-// x * 320 / width, y * 200 / height) on rows of pitchPixels 32-bit pixels. Only the
-// output rows of screen rows marked in rows are written (nullptr: all).
-void ScaleScreen(const uint8_t* screen, const uint32_t* colours, const bool* rows,
-                 ViewRect box, uint32_t* pixels, size_t pitchPixels);
 // The output rows that show screen row y in a box of that height: first, first + count.
 void ScreenRowSpan(int y, int boxHeight, int& first, int& count);
 // The same for the output columns that show screen column x.
@@ -94,7 +85,9 @@ struct FrameChange {
 bool FrameChanges(FrameCopy& copy, const uint8_t* screen, const uint8_t* dac, FrameChange& change);
 // The output rectangle that shows a screen area in box.
 ViewRect OutputArea(ViewRect area, ViewRect box);
-// Like ScaleScreen, for the output pixels that show one screen area only.
+// The screen pixels of one area scaled into their place in box (nearest pixel: output
+// pixel x, y of the box shows screen pixel x * 320 / width, y * 200 / height) on rows of
+// pitchPixels 32-bit pixels; nothing else is written.
 void ScaleScreenArea(const uint8_t* screen, const uint32_t* colours, ViewRect area, ViewRect box,
                      uint32_t* pixels, size_t pitchPixels);
 inline void FrameForget(FrameCopy& copy) { copy.Valid = false; }

@@ -132,14 +132,27 @@ TEST(FrameChangesTest, NewColoursChangeEverything) {
   EXPECT_EQ(kept.Change.Areas[0].Height, VgaHeight);
 }
 
+// The whole picture by the rule itself, pixel by pixel: the reference for the areas.
+void ScaleWholeScreen(const uint8_t* screen, const uint32_t* colours, ViewRect box, uint32_t* pixels,
+                      size_t pitch) {
+  for (int y = 0; y < box.Height; ++y) {
+    const int sy = static_cast<int>(static_cast<int64_t>(y) * VgaHeight / box.Height);
+    for (int x = 0; x < box.Width; ++x) {
+      const int sx = static_cast<int>(static_cast<int64_t>(x) * VgaWidth / box.Width);
+      pixels[static_cast<size_t>(box.Y + y) * pitch + static_cast<size_t>(box.X + x)] =
+          colours[screen[sy * VgaWidth + sx]];
+    }
+  }
+}
+
 TEST(ScaleScreenAreaTest, WritesExactlyTheOutputThatShowsTheArea) {
   std::vector<uint8_t> screen(VgaBytes);
   for (int i = 0; i < VgaBytes; ++i) screen[i] = static_cast<uint8_t>(i * 31 + i / 320 * 3);
   uint32_t colours[256];
   for (int i = 0; i < 256; ++i) colours[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x010203);
   constexpr uint32_t Untouched = 0x00ABCDEF;
-  const ViewRect boxes[] = {{0, 0, 320, 200}, {0, 0, 960, 720}, {240, 0, 1440, 1080},
-                            {7, 3, 533, 400}, {0, 0, 1280, 800}, {1, 1, 321, 241}};
+  const ViewRect boxes[] = {{0, 0, 320, 200}, {0, 0, 960, 720},   {240, 0, 1440, 1080}, {7, 3, 533, 400},
+                            {0, 0, 1280, 800}, {1, 1, 321, 241}, {0, 0, 1920, 1440},  {5, 2, 2240, 1400}};
   const ViewRect areas[] = {{0, 0, 320, 200}, {18, 9, 286, 13}, {319, 199, 1, 1},
                             {0, 0, 1, 1}, {100, 50, 26, 33}};
   for (const ViewRect& box : boxes) {
@@ -147,7 +160,7 @@ TEST(ScaleScreenAreaTest, WritesExactlyTheOutputThatShowsTheArea) {
     size_t rows = static_cast<size_t>(box.Y + box.Height + 2);
     // The whole picture, as the reference.
     std::vector<uint32_t> whole(pitch * rows, Untouched);
-    ScaleScreen(screen.data(), colours, nullptr, box, whole.data(), pitch);
+    ScaleWholeScreen(screen.data(), colours, box, whole.data(), pitch);
     for (const ViewRect& area : areas) {
       SCOPED_TRACE(::testing::Message() << "box " << box.Width << "x" << box.Height << " area "
                                         << area.X << "," << area.Y << " " << area.Width << "x"

@@ -253,25 +253,6 @@ TEST(FrameCopyTest, ChangedOnlyWhenScreenOrColoursDiffer) {
   EXPECT_TRUE(FrameChanged(*copy, screen.data(), dac.data()));
 }
 
-TEST(FrameCopyTest, MarksTheRowsThatDiffer) {
-  auto copy = std::make_unique<FrameCopy>();
-  FrameForget(*copy);
-  std::vector<uint8_t> screen(VgaBytes, 7);
-  std::vector<uint8_t> dac(768, 20);
-  bool rows[VgaHeight];
-  ASSERT_TRUE(FrameRowsChanged(*copy, screen.data(), dac.data(), rows));
-  for (bool row : rows) EXPECT_TRUE(row);   // nothing kept yet: every row
-  screen[5 * VgaWidth + 319] = 1;           // the last byte of row 5
-  screen[6 * VgaWidth] = 1;                 // the first of row 6
-  screen[199 * VgaWidth + 100] = 1;
-  ASSERT_TRUE(FrameRowsChanged(*copy, screen.data(), dac.data(), rows));
-  for (int y = 0; y < VgaHeight; ++y) EXPECT_EQ(rows[y], y == 5 || y == 6 || y == 199) << y;
-  EXPECT_FALSE(FrameRowsChanged(*copy, screen.data(), dac.data(), rows));
-  dac[300] = 1;   // new colours: every row again
-  ASSERT_TRUE(FrameRowsChanged(*copy, screen.data(), dac.data(), rows));
-  for (bool row : rows) EXPECT_TRUE(row);
-}
-
 TEST(Scaling, RowSpansCoverTheBoxOnceInOrder) {
   for (int height : {1, 2, 199, 200, 201, 240, 480, 691, 720, 1080, 2160}) {
     int next = 0;
@@ -295,15 +276,17 @@ TEST(Scaling, EveryOutputPixelShowsItsNearestScreenPixel) {
   uint32_t colours[256];
   for (int i = 0; i < 256; ++i) colours[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x010101);
   constexpr uint32_t Untouched = 0x00ABCDEF;
-  const ViewRect boxes[] = {{0, 0, 320, 200}, {7, 3, 533, 400}, {0, 0, 960, 720},
-                            {100, 50, 321, 241}, {2, 1, 160, 100}};
+  // Whole multiples of the width take the fast path up to 6x; the rest, 7x and 8x
+  // among them, the general one.
+  const ViewRect boxes[] = {{0, 0, 320, 200},   {7, 3, 533, 400},    {0, 0, 960, 720},   {100, 50, 321, 241},
+                            {2, 1, 160, 100},   {0, 0, 1920, 1200},  {3, 0, 2240, 1680}, {0, 0, 2560, 1600}};
   for (const ViewRect& box : boxes) {
     SCOPED_TRACE(::testing::Message() << box.X << "," << box.Y << " " << box.Width << "x"
                                       << box.Height);
     size_t pitch = static_cast<size_t>(box.X + box.Width + 5);
     size_t rowsOut = static_cast<size_t>(box.Y + box.Height + 2);
     std::vector<uint32_t> pixels(pitch * rowsOut, Untouched);
-    ScaleScreen(screen.data(), colours, nullptr, box, pixels.data(), pitch);
+    ScaleScreenArea(screen.data(), colours, ViewRect{0, 0, VgaWidth, VgaHeight}, box, pixels.data(), pitch);
     for (size_t y = 0; y < rowsOut; ++y) {
       for (size_t x = 0; x < pitch; ++x) {
         int bx = static_cast<int>(x) - box.X, by = static_cast<int>(y) - box.Y;
@@ -316,23 +299,6 @@ TEST(Scaling, EveryOutputPixelShowsItsNearestScreenPixel) {
         ASSERT_EQ(pixels[y * pitch + x], expected) << x << "," << y;
       }
     }
-  }
-}
-
-TEST(Scaling, OnlyTheMarkedRowsAreWritten) {
-  std::vector<uint8_t> screen(VgaBytes, 1);
-  uint32_t colours[256] = {};
-  colours[1] = 0xFF112233;
-  ViewRect box{0, 0, 640, 480};
-  std::vector<uint32_t> pixels(640 * 480, 0);
-  bool rows[VgaHeight] = {};
-  rows[0] = rows[77] = rows[199] = true;
-  ScaleScreen(screen.data(), colours, rows, box, pixels.data(), 640);
-  for (int y = 0; y < 480; ++y) {
-    int screenRow = y * VgaHeight / 480;
-    uint32_t expected = rows[screenRow] ? 0xFF112233u : 0u;
-    EXPECT_EQ(pixels[static_cast<size_t>(y) * 640], expected) << y;
-    EXPECT_EQ(pixels[static_cast<size_t>(y) * 640 + 639], expected) << y;
   }
 }
 
