@@ -69,6 +69,8 @@ add_custom_command(
   VERBATIM)
 add_library(xmas_window_icon STATIC ${CMAKE_SOURCE_DIR}/platform/backends/WindowIcon.cpp ${window_icon})
 target_include_directories(xmas_window_icon PRIVATE ${CMAKE_BINARY_DIR}/generated ${CMAKE_BINARY_DIR}/include/xmas_host)
+# The sprite sheet is drawn in the data build, a folder of its own.
+add_dependencies(xmas_window_icon xmas_data)
 target_link_libraries(xmasdemo PRIVATE xmas_window_icon)
 
 # The manual pages and the Debian changelog, compressed as Debian keeps them.

@@ -8,8 +8,6 @@
 
 namespace {
 
-const char* const DataFiles[] = {"INTRO.DAT", "BRIMWEL.DAT"};
-
 enum class FileState { Readable, Missing, Unreadable };
 
 // As the show will open it: the DOS name in that folder, a plain file we may read.
@@ -66,7 +64,7 @@ bool ChooseDataFolder(const std::vector<std::string>& folders, bool given, std::
     for (int i = 0; i < 2; ++i) {
       std::string path;
       OsError reason;
-      FileState state = CheckFile(folder, DataFiles[i], path, reason);
+      FileState state = CheckFile(folder, ShowDataFiles[i], path, reason);
       if (state == FileState::Unreadable && unreadable.empty())
         unreadable = "cannot read the show's data file " + path + ": " + OsErrorText(reason);
       if (state == FileState::Readable) anywhere[i] = true;
@@ -96,7 +94,7 @@ bool ChooseDataFolder(const std::vector<std::string>& folders, bool given, std::
   if (anywhere[0] && anywhere[1]) {
     error = "the show's data files INTRO.DAT and BRIMWEL.DAT are not in one folder" + looked + help;
   } else if (anywhere[0] || anywhere[1]) {
-    error = std::string("the show's data file ") + DataFiles[anywhere[0] ? 1 : 0] + " is missing" + looked + help;
+    error = std::string("the show's data file ") + ShowDataFiles[anywhere[0] ? 1 : 0] + " is missing" + looked + help;
   } else {
     error = "the show's data files INTRO.DAT and BRIMWEL.DAT are missing" + looked + help;
   }

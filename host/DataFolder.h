@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+// The link files every run reads from the data directory.
+constexpr const char* ShowDataFiles[] = {"INTRO.DAT", "BRIMWEL.DAT"};
+
 // The folders a run without --data looks in, in this order: the current folder, the
 // program's own (a build tree), the data folder relative to the program's (an
 // installed tree, wherever it was installed or moved to), the one chosen at build time.

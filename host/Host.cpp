@@ -16,6 +16,7 @@
 #include "host/DataFolder.h"
 #include "host/Outputs.h"
 #include "host/Signals.h"
+#include "platform/backends/Sound.h"
 #include "platform/os/Os.h"
 #include "host/outputs/FrameTimes.h"
 #include "host/outputs/Recorder.h"
@@ -51,9 +52,8 @@ void ReportSnapshotsNotTaken() {
 // recording; frames it had no room for become silence there.
 void TakeSound() {
   if (!KeepingSound || ChosenHost == nullptr || ChosenHost->TakeSound == nullptr) return;
-  constexpr size_t Chunk = 4096;
+  constexpr size_t Chunk = SilenceFrames;
   static int16_t samples[2 * Chunk];
-  static const int16_t Silence[2 * Chunk] = {};
   for (;;) {
     uint64_t dropped = 0;
     size_t taken = ChosenHost->TakeSound(samples, Chunk, dropped);

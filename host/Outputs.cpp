@@ -1,21 +1,10 @@
 // The run's own output files and the files it must not touch.
 #include "host/Outputs.h"
 
+#include "host/DataFolder.h"
+#include "platform/CaseFold.h"
 #include "platform/DosFiles.h"
 #include "platform/os/Os.h"
-
-namespace {
-
-// The file layer's rule: letters a to z match their capitals, nothing else folds.
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
-  for (size_t i = 0; i < a.size(); ++i)
-    if (fold(a[i]) != fold(b[i])) return false;
-  return true;
-}
-
-}  // namespace
 
 void GuardStandardDescriptors() { OsGuardStandardStreams(); }
 
@@ -40,7 +29,8 @@ std::string DataFileNamedBy(const std::string& path) {
       continue;
     }
     // A new file in the data folder whose name differs only in case would be found
-    // instead of the data file, or in its place when that is missing.
+    // instead of the data file, or in its place when that is missing (the file
+    // layer's rule: a to z match their capitals, nothing else folds).
     if (SameIgnoringCase(OsNameOf(path), name) && OsSameFile(OsFolderOf(path), OsFolderOf(data))) return name;
   }
   return {};

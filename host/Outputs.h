@@ -7,9 +7,6 @@
 
 #include "host/Options.h"
 
-// The link files every run reads from the data directory.
-constexpr const char* ShowDataFiles[] = {"INTRO.DAT", "BRIMWEL.DAT"};
-
 // Opens /dev/null onto each of descriptors 0, 1 and 2 that is closed, so that no file
 // the program opens later takes one of them and gets its messages written into it.
 void GuardStandardDescriptors();
@@ -22,7 +19,7 @@ struct OutputFile {
 };
 std::vector<OutputFile> OutputFiles(const HostOptions& options);
 
-// The data file (one of ShowDataFiles, found in the data directory as the file layer
+// The data file (one of ShowDataFiles in DataFolder.h, found in the data directory as the file layer
 // finds it) that writing path would destroy or stand in for; empty when none.
 // An existing path is compared by device and inode, so links and other spellings
 // count; a path not there yet counts when it would be created in the data directory

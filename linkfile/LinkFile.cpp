@@ -6,14 +6,17 @@
 #include <cstring>
 
 #include "linkfile/FileAccess.h"
+#include "platform/CaseFold.h"
+#include "platform/LinkLayout.h"
 #include "platform/LoadFailure.h"
 
 std::string LinkFileName;
 
 namespace {
 
-constexpr uint16_t EntryBytes = 20;
-constexpr uint16_t NameBytes = 12;
+// The layout's sizes in the 16-bit arithmetic the DOS program did its steps in.
+constexpr uint16_t EntryBytes = LinkEntryBytes;
+constexpr uint16_t NameBytes = LinkNameBytes;
 constexpr int32_t NotFound = -1;
 
 // The name of a 12-byte field: its bytes up to the first zero.
@@ -23,10 +26,7 @@ std::string FieldName(const uint8_t* field) {
   return std::string(reinterpret_cast<const char*>(field), length);
 }
 
-int32_t LittleEndian32(const uint8_t* bytes) {
-  return static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-                              static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
-}
+int32_t LittleEndian32(const uint8_t* bytes) { return static_cast<int32_t>(ReadLittle32(bytes)); }
 
 // 32-bit positions wrap as the 32-bit registers did.
 int32_t Wrap(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
@@ -74,7 +74,7 @@ int32_t FindEntry(std::string_view linkFile, std::string_view name) {
   uint8_t countBytes[2] = {0, 0};
   SeekFile(handle, Wrap(static_cast<int64_t>(size) - 2));
   ReadFile(handle, countBytes, 2);
-  const auto count = static_cast<uint16_t>(countBytes[0] | countBytes[1] << 8);
+  const auto count = ReadLittle16(countBytes);
   const int32_t directory = DirectoryStart(size, count);
   for (uint32_t entry = 1; entry <= count; ++entry) {
     auto step = static_cast<uint16_t>(EntryBytes * static_cast<uint16_t>(entry - 1));
@@ -99,14 +99,14 @@ int16_t OpenDatafile(uint16_t& handle, std::string_view linkFile, std::string_vi
   uint8_t countBytes[2] = {0, 0};
   SeekFile(handle, Wrap(static_cast<int64_t>(size) - 2));
   ReadFile(handle, countBytes, 2);
-  auto count = static_cast<uint16_t>(countBytes[0] | countBytes[1] << 8);
+  auto count = ReadLittle16(countBytes);
   int32_t directory = DirectoryStart(size, count);
   SeekFile(handle, directory);
   for (uint32_t entry = 1; entry <= count; ++entry) {
     uint8_t field[NameBytes] = {};
     ReadFile(handle, field, NameBytes);
     if (FieldName(field) == wanted) found = static_cast<int32_t>(entry);
-    SeekFileRelative(handle, 8);
+    SeekFileRelative(handle, LinkEntryBytes - LinkNameBytes);
   }
   if (found == NotFound) {
     CloseFile(handle);
@@ -114,7 +114,7 @@ int16_t OpenDatafile(uint16_t& handle, std::string_view linkFile, std::string_vi
   }
   auto step = static_cast<uint16_t>(EntryBytes * static_cast<uint16_t>(found - 1));
   uint8_t offsetBytes[4] = {0, 0, 0, 0};
-  SeekFile(handle, Wrap(static_cast<int64_t>(directory) + step + 12));
+  SeekFile(handle, Wrap(static_cast<int64_t>(directory) + step + LinkOffsetAt));
   ReadFile(handle, offsetBytes, 4);
   SeekFile(handle, Wrap(static_cast<int64_t>(size) - LittleEndian32(offsetBytes)));
   return 0;
@@ -131,7 +131,7 @@ int32_t DatafileOffset(std::string_view linkFile, std::string_view name) {
 uint16_t LinkEntryCount(std::string_view linkFile) {
   uint8_t bytes[2];
   ReadAt(linkFile, Wrap(static_cast<int64_t>(FileSize(linkFile)) - 2), bytes, 2);
-  return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+  return ReadLittle16(bytes);
 }
 
 std::string LinkEntryName(std::string_view linkFile, uint16_t entry) {
@@ -142,13 +142,13 @@ std::string LinkEntryName(std::string_view linkFile, uint16_t entry) {
 
 int32_t LinkEntryOffset(std::string_view linkFile, uint16_t entry) {
   uint8_t bytes[4];
-  ReadAt(linkFile, Wrap(static_cast<int64_t>(EntryStart(linkFile, entry)) + 12), bytes, 4);
+  ReadAt(linkFile, Wrap(static_cast<int64_t>(EntryStart(linkFile, entry)) + LinkOffsetAt), bytes, 4);
   return LittleEndian32(bytes);
 }
 
 int32_t LinkEntrySize(std::string_view linkFile, uint16_t entry) {
   uint8_t bytes[4];
-  ReadAt(linkFile, Wrap(static_cast<int64_t>(EntryStart(linkFile, entry)) + 16), bytes, 4);
+  ReadAt(linkFile, Wrap(static_cast<int64_t>(EntryStart(linkFile, entry)) + LinkSizeAt), bytes, 4);
   return LittleEndian32(bytes);
 }
 
@@ -177,7 +177,6 @@ uint32_t DatafileStart(const Datafile& file) {
 
 std::string UpperString(std::string_view text) {
   std::string upper(text);
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  for (char& c : upper) c = UpperCaseAscii(c);
   return upper;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/BackEnd.h"
+#include "platform/CaseFold.h"
 #include "platform/Machine.h"
 #include "platform/os/Os.h"
 
@@ -89,10 +90,8 @@ bool Exists(const std::string& path) {
   return !OsInfoOfLink(path, info);
 }
 
-char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
 std::string Folded(std::string name) {
-  for (char& c : name) c = FoldCase(c);
+  for (char& c : name) c = UpperCaseAscii(c);
   return name;
 }
 

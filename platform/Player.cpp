@@ -40,31 +40,13 @@
 #endif
 
 #include "platform/DosFiles.h"
+#include "platform/LinkLayout.h"
+#include "platform/ModuleLayout.h"
 #include "platform/Machine.h"
 #include "platform/Trace.h"
 
 namespace {
 
-// The module's header: a 20-byte title, 31 instrument records of 30 bytes (the sample's
-// length in 16-bit words, big-endian, at +22), the song length, the restart byte, the
-// 128-entry position table and the 4-byte signature.
-constexpr size_t HeaderBytes = 1084;
-constexpr size_t FirstInstrument = 20;
-constexpr size_t InstrumentBytes = 30;
-constexpr size_t SampleWordsAt = 22;
-constexpr size_t SongLengthAt = 950;
-constexpr size_t RestartAt = 951;
-constexpr size_t PositionsAt = 952;
-constexpr size_t SignatureAt = 1080;
-constexpr size_t PatternBytes = 1024;
-// A link file's directory: 20-byte entries (a 12-byte name, then offset and size) and a
-// 16-bit count at the very end; 20 x count stays within 16 bits.
-constexpr size_t EntryBytes = 20;
-constexpr size_t EntryNameBytes = 12;
-constexpr size_t CountBytes = 2;
-constexpr size_t MostEntries = 3276;
-constexpr int Instruments = 31;
-constexpr int Channels = 4;
 constexpr size_t PoolBlockAlign = 16;
 // The output gain, in millibels, over the library's own level: both modules are mixed
 // for the channel volumes the show plays them at, and this brings them to about
@@ -75,14 +57,14 @@ struct Song {
   openmpt_module_ext* Ext = nullptr;
   openmpt_module* Module = nullptr;
   openmpt_module_ext_interface_interactive Interactive{};
-  int Applied[Channels] = {-1, -1, -1, -1};   // channel volumes the module has now
+  int Applied[ModuleChannels] = {-1, -1, -1, -1};   // channel volumes the module has now
 };
 
 Song RenderingMarker;
 Song* const Rendering = &RenderingMarker;
 
 std::atomic<Song*> Slot{nullptr};
-std::atomic<uint8_t> ChannelVolume[Channels] = {255, 255, 255, 255};
+std::atomic<uint8_t> ChannelVolume[ModuleChannels] = {255, 255, 255, 255};
 
 // Show's thread only.
 size_t PoolUsed = 0;
@@ -131,10 +113,6 @@ bool SeekTo(uint16_t handle, uint32_t position) {
          reached == position;
 }
 
-uint32_t Little32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
 
 constexpr size_t NoLimit = SIZE_MAX;
 
@@ -143,12 +121,12 @@ constexpr size_t NoLimit = SIZE_MAX;
 // like that, so a plain module's last bytes are not taken for a directory.
 bool PackedName(const uint8_t* field) {
   size_t length = 0;
-  while (length < EntryNameBytes && field[length] != 0) {
+  while (length < LinkNameBytes && field[length] != 0) {
     uint8_t c = field[length++];
     if (c < 0x20 || c > 0x7E || (c >= 'a' && c <= 'z')) return false;
   }
   if (length == 0) return false;
-  while (length < EntryNameBytes)
+  while (length < LinkNameBytes)
     if (field[length++] != 0) return false;
   return true;
 }
@@ -162,29 +140,29 @@ bool PackedName(const uint8_t* field) {
 // datafiles tells nothing.
 size_t ModuleRoom(uint16_t handle) {
   uint32_t length = 0;
-  if (DosSeek(handle, 2, 0, 0, length) != 0 || length < CountBytes + EntryBytes) return NoLimit;
-  uint8_t countBytes[CountBytes];
-  if (!SeekTo(handle, static_cast<uint32_t>(length - CountBytes)) || !ReadExactly(handle, countBytes, CountBytes))
+  if (DosSeek(handle, 2, 0, 0, length) != 0 || length < LinkCountBytes + LinkEntryBytes) return NoLimit;
+  uint8_t countBytes[LinkCountBytes];
+  if (!SeekTo(handle, static_cast<uint32_t>(length - LinkCountBytes)) || !ReadExactly(handle, countBytes, LinkCountBytes))
     return NoLimit;
-  size_t count = static_cast<size_t>(countBytes[0]) | static_cast<size_t>(countBytes[1]) << 8;
-  if (count == 0 || count > MostEntries || CountBytes + EntryBytes * count > length) return NoLimit;
-  const size_t directoryStart = length - CountBytes - EntryBytes * count;
-  std::vector<uint8_t> directory(EntryBytes * count);
+  size_t count = ReadLittle16(countBytes);
+  if (count == 0 || count > LinkMostEntries || LinkCountBytes + LinkEntryBytes * count > length) return NoLimit;
+  const size_t directoryStart = length - LinkCountBytes - LinkEntryBytes * count;
+  std::vector<uint8_t> directory(LinkEntryBytes * count);
   if (!SeekTo(handle, static_cast<uint32_t>(directoryStart)) || !ReadExactly(handle, directory.data(), directory.size()))
     return NoLimit;
   size_t room = directoryStart;
   size_t lastEnd = 0;
   for (size_t i = 0; i < count; i++) {
-    const uint8_t* entry = &directory[EntryBytes * i];
+    const uint8_t* entry = &directory[LinkEntryBytes * i];
     if (!PackedName(entry)) return NoLimit;
-    uint32_t offset = Little32(entry + EntryNameBytes);
-    uint32_t size = Little32(entry + EntryNameBytes + 4);
+    uint32_t offset = ReadLittle32(entry + LinkOffsetAt);
+    uint32_t size = ReadLittle32(entry + LinkSizeAt);
     if (size == 0) continue;
     if (offset > length || size > 0x7FFFFFFFu) return NoLimit;
     size_t start = length - offset;
     if (start + size > directoryStart) return NoLimit;
     // A datafile inside the header belongs to no link file around a module.
-    if (start < HeaderBytes) return NoLimit;
+    if (start < ModuleHeaderBytes) return NoLimit;
     room = std::min(room, start);
     lastEnd = std::max(lastEnd, start + size);
   }
@@ -201,31 +179,31 @@ uint16_t ReadModule(const char* fileName, std::vector<uint8_t>& bytes, size_t& p
   if (DosOpen(fileName, 0, handle) != 0) return PlayerDamaged;
 
   uint16_t result = PlayerOk;
-  bytes.assign(HeaderBytes, 0);
+  bytes.assign(ModuleHeaderBytes, 0);
   poolNeeded = 0;
-  if (!ReadExactly(handle, bytes.data(), HeaderBytes) || !FourChannelSignature(&bytes[SignatureAt])) {
+  if (!ReadExactly(handle, bytes.data(), ModuleHeaderBytes) || !FourChannelSignature(&bytes[ModuleSignatureAt])) {
     result = PlayerDamaged;
   } else {
-    uint8_t highest = *std::max_element(bytes.begin() + PositionsAt, bytes.begin() + SignatureAt);
-    size_t sampleBytes[Instruments];
-    for (int i = 0; i < Instruments; i++) {
-      const uint8_t* record = &bytes[FirstInstrument + InstrumentBytes * static_cast<size_t>(i)];
-      sampleBytes[i] = (static_cast<size_t>(record[SampleWordsAt]) << 8 | record[SampleWordsAt + 1]) * 2;
+    uint8_t highest = *std::max_element(bytes.begin() + ModulePositionsAt, bytes.begin() + ModuleSignatureAt);
+    size_t sampleBytes[ModuleInstruments];
+    for (int i = 0; i < ModuleInstruments; i++) {
+      const uint8_t* record = &bytes[ModuleFirstInstrument + ModuleInstrumentBytes * static_cast<size_t>(i)];
+      sampleBytes[i] = (static_cast<size_t>(record[ModuleSampleWordsAt]) << 8 | record[ModuleSampleWordsAt + 1]) * 2;
     }
     // One block for header and patterns, then one a non-empty sample, as DOS gave them.
-    size_t headerBlock = HeaderBytes + (static_cast<size_t>(highest) + 1) * PatternBytes;
+    size_t headerBlock = ModuleHeaderBytes + (static_cast<size_t>(highest) + 1) * ModulePatternBytes;
     size_t moduleBytes = headerBlock;
     for (size_t length : sampleBytes) moduleBytes += length;
     poolNeeded = PoolBlock(headerBlock);
-    if (moduleBytes > ModuleRoom(handle) || !SeekTo(handle, HeaderBytes)) {
+    if (moduleBytes > ModuleRoom(handle) || !SeekTo(handle, ModuleHeaderBytes)) {
       result = PlayerDamaged;
     } else if (poolNeeded > PlayerPoolBytes) {
       result = PlayerOutOfMemory;
     } else {
       bytes.resize(headerBlock);
-      if (!ReadExactly(handle, &bytes[HeaderBytes], headerBlock - HeaderBytes)) result = PlayerDamaged;
+      if (!ReadExactly(handle, &bytes[ModuleHeaderBytes], headerBlock - ModuleHeaderBytes)) result = PlayerDamaged;
     }
-    for (int i = 0; i < Instruments && result == PlayerOk; i++) {
+    for (int i = 0; i < ModuleInstruments && result == PlayerOk; i++) {
       if (sampleBytes[i] == 0) continue;
       poolNeeded += PoolBlock(sampleBytes[i]);
       if (poolNeeded > PlayerPoolBytes) {
@@ -278,7 +256,7 @@ Song* CreateSong(const std::vector<uint8_t>& bytes, uint16_t endMode) {
 // library keeps a channel volume in 64 steps; a count of v gives v / 256 of full, as
 // 64ths rounded down.
 void ApplyVolumes(Song* song) {
-  for (int channel = 0; channel < Channels; channel++) {
+  for (int channel = 0; channel < ModuleChannels; channel++) {
     int volume = ChannelVolume[channel].load(std::memory_order_relaxed);
     if (volume == song->Applied[channel]) continue;
     song->Interactive.set_channel_volume(song->Ext, channel, static_cast<double>(volume / 4) / 64.0);
@@ -310,9 +288,9 @@ void FinishPreparing() {
 // The smallest module the library opens: a header whose one position names one empty
 // pattern. Opening it builds what every later module shares.
 void OpenEmptyModule() {
-  std::vector<uint8_t> bytes(HeaderBytes + PatternBytes, 0);
-  bytes[SongLengthAt] = 1;
-  std::memcpy(&bytes[SignatureAt], "M.K.", 4);
+  std::vector<uint8_t> bytes(ModuleHeaderBytes + ModulePatternBytes, 0);
+  bytes[ModuleSongLengthAt] = 1;
+  std::memcpy(&bytes[ModuleSignatureAt], "M.K.", 4);
   openmpt_module* module = openmpt_module_create_from_memory2(
       bytes.data(), bytes.size(), openmpt_log_func_silent, nullptr, openmpt_error_func_ignore, nullptr,
       nullptr, nullptr, nullptr);
@@ -356,7 +334,7 @@ void PlayModule(uint16_t& result, uint16_t, uint16_t, uint16_t, uint16_t endMode
   if (result == PlayerOk) {
     // The byte after the song length may name a restart position, and the library
     // honours it; this player always goes on at position 0.
-    if (bytes[RestartAt] > 0 && bytes[RestartAt] < bytes[SongLengthAt]) bytes[RestartAt] = 0;
+    if (bytes[ModuleRestartAt] > 0 && bytes[ModuleRestartAt] < bytes[ModuleSongLengthAt]) bytes[ModuleRestartAt] = 0;
     song = CreateSong(bytes, endMode);
     if (song == nullptr) result = PlayerDamaged;
   }
@@ -370,8 +348,8 @@ void PlayModule(uint16_t& result, uint16_t, uint16_t, uint16_t, uint16_t endMode
 }
 
 void SetMusicVolume(uint16_t volume1, uint16_t volume2, uint16_t volume3, uint16_t volume4) {
-  const uint16_t volumes[Channels] = {volume1, volume2, volume3, volume4};
-  for (int channel = 0; channel < Channels; channel++)
+  const uint16_t volumes[ModuleChannels] = {volume1, volume2, volume3, volume4};
+  for (int channel = 0; channel < ModuleChannels; channel++)
     ChannelVolume[channel].store(static_cast<uint8_t>(volumes[channel] & 0xFF), std::memory_order_relaxed);
   TraceEvent("volume %u %u %u %u", volume1 & 0xFFu, volume2 & 0xFFu, volume3 & 0xFFu, volume4 & 0xFFu);
 }

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "platform/CaseFold.h"
+
 namespace {
 
 // x264 at its own default speed headless; in the window it must keep up with 70
@@ -40,9 +42,7 @@ const RecordFormat* RecordFormatOf(const std::string& path) {
     std::string tail = path.substr(path.size() - length);
     bool same = true;
     for (size_t i = 0; i < length; ++i) {
-      char c = tail[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (c != format.Extension[i]) same = false;
+      if (LowerCaseAscii(tail[i]) != format.Extension[i]) same = false;
     }
     if (same && path[path.size() - length - 1] != '/') return &format;
   }

@@ -17,6 +17,7 @@
 
 #include "platform/Pc.h"
 #include "platform/Player.h"
+#include "platform/backends/Sound.h"
 #include "host/Signals.h"
 #include "platform/os/Os.h"
 
@@ -74,9 +75,8 @@ void SendSound(const int16_t* stereo, size_t frames) {
 }
 
 void SendSilence(uint64_t frames) {
-  static const int16_t Silence[2 * 4096] = {};
   while (frames > 0) {
-    size_t chunk = frames < 4096 ? static_cast<size_t>(frames) : 4096;
+    size_t chunk = frames < SilenceFrames ? static_cast<size_t>(frames) : SilenceFrames;
     SendSound(Silence, chunk);
     frames -= chunk;
   }
@@ -198,10 +198,7 @@ PixelBlock CaptureBlock(Aspect shape) { return shape == Aspect::Square ? PixelBl
 void ScaleToRgb(const uint8_t* screen, const uint8_t* dac, PixelBlock block, uint8_t* rgb) {
   uint8_t colours[256][3];
   for (int i = 0; i < 256; ++i) {
-    for (int c = 0; c < 3; ++c) {
-      uint8_t v = dac[i * 3 + c] & 0x3F;
-      colours[i][c] = static_cast<uint8_t>((v << 2) | (v >> 4));
-    }
+    for (int c = 0; c < 3; ++c) colours[i][c] = ExpandColour(dac[i * 3 + c]);
   }
   const size_t rowBytes = static_cast<size_t>(VgaWidth * block.Width) * 3;
   for (int y = 0; y < VgaHeight; ++y) {

@@ -11,6 +11,7 @@
 
 #include "platform/OutputStream.h"
 #include "platform/Pc.h"
+#include "platform/backends/ScreenView.h"
 #include "platform/os/Os.h"
 
 namespace {
@@ -70,10 +71,7 @@ bool EncodeScaledPng(const uint8_t* screen, const uint8_t* dac, int blockWidth, 
   size += PutChunk(out.data() + size, "IHDR", header, 13);
 
   uint8_t palette[768];
-  for (int i = 0; i < 768; ++i) {
-    uint8_t v = dac[i] & 0x3F;
-    palette[i] = static_cast<uint8_t>((v << 2) | (v >> 4));
-  }
+  for (int i = 0; i < 768; ++i) palette[i] = ExpandColour(dac[i]);
   size += PutChunk(out.data() + size, "PLTE", palette, 768);
   size += PutChunk(out.data() + size, "IDAT", packed.data(), static_cast<uint32_t>(packedSize));
   size += PutChunk(out.data() + size, "IEND", nullptr, 0);

@@ -132,8 +132,6 @@ void WavOpen(const std::string& path) {
   }
 }
 
-bool WavIsOpen() { return Wav.Stream != nullptr; }
-
 void WavAppend(const int16_t* stereo, size_t frames) {
   if (Wav.Stream == nullptr) return;
   uint8_t bytes[4096];

@@ -34,6 +34,5 @@ bool MoveBytesOn(OsFile file, uint64_t from, uint64_t to, uint64_t length, OsErr
 // same way; WavClose writes the header for what was written, and a file that could not
 // be finished is removed and the run ends with code 2. Nothing when not open.
 void WavOpen(const std::string& path);
-bool WavIsOpen();
 void WavAppend(const int16_t* stereo, size_t frames);
 void WavClose();

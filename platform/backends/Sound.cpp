@@ -1,6 +1,8 @@
 // The viewer's volume and the audio thread's ring.
 #include "platform/backends/Sound.h"
 
+const int16_t Silence[2 * SilenceFrames] = {};
+
 void ApplyVolume(int16_t* stereo, size_t frames, uint32_t percent) {
   if (percent >= 100) return;
   for (size_t i = 0; i < frames * 2; ++i) {

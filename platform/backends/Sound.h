@@ -11,6 +11,10 @@
 // towards zero. 100 leaves them as they are.
 void ApplyVolume(int16_t* stereo, size_t frames, uint32_t percent);
 
+// Silence to hand on where sound is missing, in pieces of up to SilenceFrames.
+constexpr size_t SilenceFrames = 4096;
+extern const int16_t Silence[2 * SilenceFrames];
+
 // A single-producer, single-consumer ring of stereo frames: the audio thread puts what
 // it rendered, the show's thread takes it. Neither side waits or locks. When the ring
 // is full the producer drops the frames and counts them, so the consumer can put

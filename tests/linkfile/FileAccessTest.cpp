@@ -115,12 +115,17 @@ TEST_F(FileAccess, DosNamesAreFoundWhateverTheCase) {
   WriteFileBytes(Path("Sub/Scroll1.Txt"), TextBytes("mixed"));
   WriteFileBytes(Path("BOTH.TXT"), TextBytes("upper"));
   WriteFileBytes(Path("both.txt"), TextBytes("lower"));
+  // Every letter folds, the last of the alphabet too; nothing beyond the letters does.
+  WriteFileBytes(Path("abcdefghijklmnopqrstuvwxyz"), TextBytes("alphabet"));
+  WriteFileBytes(Path("[at]"), TextBytes("brackets"));
   struct Case { const char* Name; const char* Content; };
   const Case cases[] = {
       {"INTRO.DAT", "lower"}, {"intro.dat", "lower"}, {"Intro.Dat", "lower"},
       {"SUB\\SCROLL1.TXT", "mixed"}, {"sub/scroll1.txt", "mixed"}, {"SUB/../INTRO.DAT", "lower"},
       {"./SUB//SCROLL1.TXT", "mixed"},
       {"BOTH.TXT", "upper"}, {"both.txt", "lower"},   // an exact match comes first
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "alphabet"}, {"abcdefghijklmnopqrstuvwxyZ", "alphabet"},
+      {"[AT]", "brackets"},
   };
   for (const Case& c : cases) {
     uint16_t handle = NoHandle;
@@ -132,6 +137,10 @@ TEST_F(FileAccess, DosNamesAreFoundWhateverTheCase) {
     EXPECT_EQ(FileSize(c.Name), static_cast<int32_t>(std::strlen(c.Content))) << c.Name;
   }
   EXPECT_EQ(DosHostPath("SUB/SCROLL1.TXT"), Dir + "/Sub/Scroll1.Txt");
+  // '{' and '@' sit beside the letters: they are no letters' other case.
+  uint16_t handle = NoHandle;
+  EXPECT_EQ(OpenFile(handle, "{AT]"), DosFileNotFound);
+  EXPECT_EQ(OpenFile(handle, "[@T]"), DosFileNotFound);
 }
 
 TEST_F(FileAccess, NamesWithoutDataFolderAreInTheCurrentFolder) {

@@ -13,13 +13,11 @@
 #include "linkfile/FileAccess.h"
 #include "linkfile/LinkFile.h"
 #include "platform/DosFiles.h"
+#include "platform/LinkLayout.h"
 #include "tools/artkit/WholeFile.h"
 
 namespace {
 
-constexpr size_t NameBytes = 12;
-constexpr size_t EntryBytes = 20;
-constexpr size_t MostEntries = 65535 / EntryBytes;   // 20 x N must stay a 16-bit number
 constexpr uint64_t LargestLinkFile = 0x7FFFFFFF;
 
 // The link file's path as the user typed it, for messages.
@@ -76,8 +74,8 @@ int Pack(int count, char** arguments) {
   std::vector<uint8_t> link;
   if (!ReadWholeFile(arguments[1], link, error)) return Fail(error);
   size_t files = static_cast<size_t>(count - 2);
-  if (files > MostEntries)
-    return Fail("too many datafiles: " + std::to_string(files) + " (at most " + std::to_string(MostEntries) + ")");
+  if (files > LinkMostEntries)
+    return Fail("too many datafiles: " + std::to_string(files) + " (at most " + std::to_string(LinkMostEntries) + ")");
   std::vector<std::string> names;
   std::vector<uint64_t> starts, sizes;
   std::set<std::string> seen;
@@ -85,7 +83,7 @@ int Pack(int count, char** arguments) {
     std::string path = arguments[i];
     std::string name = UpperString(BaseName(path));
     if (name.empty()) return Fail(path + ": no file name");
-    if (name.size() > NameBytes)
+    if (name.size() > LinkNameBytes)
       return Fail(path + ": name " + name + " is longer than 12 characters");
     if (name.find('\0') != std::string::npos) return Fail(path + ": name holds a zero byte");
     if (!seen.insert(name).second) return Fail(path + ": duplicate name " + name);
@@ -97,10 +95,10 @@ int Pack(int count, char** arguments) {
     link.insert(link.end(), bytes.begin(), bytes.end());
     if (link.size() > LargestLinkFile) return Fail("the link file would exceed 2 GiB");
   }
-  uint64_t total = link.size() + EntryBytes * files + 2;
+  uint64_t total = link.size() + LinkEntryBytes * files + LinkCountBytes;
   if (total > LargestLinkFile) return Fail("the link file would exceed 2 GiB");
   for (size_t i = 0; i < files; ++i) {
-    for (size_t c = 0; c < NameBytes; ++c)
+    for (size_t c = 0; c < LinkNameBytes; ++c)
       link.push_back(c < names[i].size() ? static_cast<uint8_t>(names[i][c]) : 0);
     Put32(link, static_cast<uint32_t>(total - starts[i]));
     Put32(link, static_cast<uint32_t>(sizes[i]));
@@ -151,17 +149,17 @@ std::vector<Problem> Problems(const std::string& file) {
     return problems;
   }
   uint16_t entries = LinkEntryCount(file);
-  int64_t directory = size - 2 - int64_t{20} * entries;
+  int64_t directory = size - int64_t{LinkCountBytes} - int64_t{LinkEntryBytes} * entries;
   if (directory < 0) {
     problems.push_back({0, "the count of " + std::to_string(entries) + " entries needs " +
-                               std::to_string(int64_t{20} * entries + 2) + " bytes, more than the file's " +
+                               std::to_string(int64_t{LinkEntryBytes} * entries + int64_t{LinkCountBytes}) + " bytes, more than the file's " +
                                std::to_string(size)});
     return problems;
   }
-  if (entries > MostEntries)
+  if (entries > LinkMostEntries)
     problems.push_back({0, "the count of " + std::to_string(entries) + " entries is more than " +
-                               std::to_string(MostEntries)});
-  for (uint32_t i = 1; i <= entries && entries <= MostEntries; ++i) {
+                               std::to_string(LinkMostEntries)});
+  for (uint32_t i = 1; i <= entries && entries <= LinkMostEntries; ++i) {
     auto entry = static_cast<uint16_t>(i);
     int64_t offset = LinkEntryOffset(file, entry);
     int64_t length = LinkEntrySize(file, entry);

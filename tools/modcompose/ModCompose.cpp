@@ -58,19 +58,20 @@
 #include <string>
 #include <vector>
 
+#include "platform/ModuleLayout.h"
 #include "platform/Player.h"
 #include "tools/artkit/WholeFile.h"
 
 namespace {
 
-constexpr int Channels = 4;
-constexpr int Rows = 64;
-constexpr int MaxInstruments = 31;
+constexpr int Channels = ModuleChannels;
+constexpr int Rows = ModuleRows;
+constexpr int MaxInstruments = ModuleInstruments;
 constexpr int MaxPatterns = 64;
 // What DOS leaves the player for a module: the one figure the composer must not exceed.
 constexpr size_t PoolBytes = PlayerPoolBytes;
-constexpr size_t HeaderBytes = 1084;
-constexpr size_t PatternBytes = 1024;
+constexpr size_t HeaderBytes = ModuleHeaderBytes;
+constexpr size_t PatternBytes = ModulePatternBytes;
 constexpr size_t MaxSampleBytes = 65535 * 2;
 constexpr double PalClock = 3546894.6;  // Paula's clock: a period P plays PalClock / P samples/s
 
