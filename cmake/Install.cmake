@@ -68,10 +68,11 @@ add_custom_command(
   COMMENT "Drawing the window's icon"
   VERBATIM)
 add_library(xmas_window_icon STATIC ${CMAKE_SOURCE_DIR}/platform/backends/WindowIcon.cpp ${window_icon})
-target_include_directories(xmas_window_icon PRIVATE ${CMAKE_BINARY_DIR}/generated ${CMAKE_BINARY_DIR}/include/xmas_host)
+target_include_directories(xmas_window_icon PRIVATE ${CMAKE_BINARY_DIR}/generated ${CMAKE_BINARY_DIR}/include/xmas_backends)
 # The sprite sheet is drawn in the data build, a folder of its own.
 add_dependencies(xmas_window_icon xmas_data)
-target_link_libraries(xmasdemo PRIVATE xmas_window_icon)
+# After the back ends on the link line: the window back end takes its icon from it.
+target_link_libraries(xmasdemo PRIVATE xmas_backends xmas_window_icon)
 
 # The manual pages and the Debian changelog, compressed as Debian keeps them.
 set(XMAS_DEB_VERSION ${PROJECT_VERSION}-1)

@@ -17,6 +17,8 @@ namespace {
 // The layout's sizes in the 16-bit arithmetic the DOS program did its steps in.
 constexpr uint16_t EntryBytes = LinkEntryBytes;
 constexpr uint16_t NameBytes = LinkNameBytes;
+constexpr int32_t OffsetAt = LinkOffsetAt;
+constexpr int32_t SizeAt = LinkSizeAt;
 constexpr int32_t NotFound = -1;
 
 // The name of a 12-byte field: its bytes up to the first zero.
@@ -106,7 +108,7 @@ int16_t OpenDatafile(uint16_t& handle, std::string_view linkFile, std::string_vi
     uint8_t field[NameBytes] = {};
     ReadFile(handle, field, NameBytes);
     if (FieldName(field) == wanted) found = static_cast<int32_t>(entry);
-    SeekFileRelative(handle, LinkEntryBytes - LinkNameBytes);
+    SeekFileRelative(handle, EntryBytes - NameBytes);
   }
   if (found == NotFound) {
     CloseFile(handle);
@@ -114,7 +116,7 @@ int16_t OpenDatafile(uint16_t& handle, std::string_view linkFile, std::string_vi
   }
   auto step = static_cast<uint16_t>(EntryBytes * static_cast<uint16_t>(found - 1));
   uint8_t offsetBytes[4] = {0, 0, 0, 0};
-  SeekFile(handle, Wrap(static_cast<int64_t>(directory) + step + LinkOffsetAt));
+  SeekFile(handle, Wrap(static_cast<int64_t>(directory) + step + OffsetAt));
   ReadFile(handle, offsetBytes, 4);
   SeekFile(handle, Wrap(static_cast<int64_t>(size) - LittleEndian32(offsetBytes)));
   return 0;
@@ -142,13 +144,13 @@ std::string LinkEntryName(std::string_view linkFile, uint16_t entry) {
 
 int32_t LinkEntryOffset(std::string_view linkFile, uint16_t entry) {
   uint8_t bytes[4];
-  ReadAt(linkFile, Wrap(static_cast<int64_t>(EntryStart(linkFile, entry)) + LinkOffsetAt), bytes, 4);
+  ReadAt(linkFile, Wrap(static_cast<int64_t>(EntryStart(linkFile, entry)) + OffsetAt), bytes, 4);
   return LittleEndian32(bytes);
 }
 
 int32_t LinkEntrySize(std::string_view linkFile, uint16_t entry) {
   uint8_t bytes[4];
-  ReadAt(linkFile, Wrap(static_cast<int64_t>(EntryStart(linkFile, entry)) + LinkSizeAt), bytes, 4);
+  ReadAt(linkFile, Wrap(static_cast<int64_t>(EntryStart(linkFile, entry)) + SizeAt), bytes, 4);
   return LittleEndian32(bytes);
 }
 

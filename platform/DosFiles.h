@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "platform/DosErrors.h"
-#include "platform/os/Os.h"
 
 // Where relative DOS names are looked up (the host's --data directory). Empty: the
 // current directory.
@@ -32,8 +31,6 @@ uint16_t DosClose(uint16_t handle);
 uint16_t DosSeek(uint16_t handle, uint8_t method, uint16_t high, uint16_t low, uint32_t& position);
 // Closes every handle still open (Halt, tests).
 void DosCloseAll();
-// The DOS code a host failure stands for (31, general failure, when none fits).
-uint16_t DosErrorFromHost(OsError error);
 
 // What the file layer has asked of the host's file services so far: files opened, reads
 // made, folders listed (tests and measurements).

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/os/Os.h"
+
 // Video: lets the beam run through one whole retrace (start and end), as the display
 // does while a program waits for something else.
 void PassOneRetrace();
@@ -46,6 +48,9 @@ void AtHalt(void (*handler)());
 // must survive a fatal load failure passes one that throws; Halt is ready to run
 // again after it. nullptr restores std::exit.
 void SetHaltExit(void (*exitFunction)(int code));
+
+// The DOS code a host failure stands for (31, general failure, when none fits).
+uint16_t DosErrorFromHost(OsError error);
 
 // Random: Randomize seeds from this instead of the time of day (the host's --seed).
 void RandomFixSeed(uint32_t seed);

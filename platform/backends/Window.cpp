@@ -10,7 +10,6 @@
 #include <string>
 
 #include "platform/Machine.h"
-#include "platform/OutputStream.h"
 #include "platform/Pc.h"
 #include "platform/Player.h"
 #include "platform/os/Os.h"

@@ -18,6 +18,7 @@
 #include "linkfile/FileAccess.h"
 #include "platform/BackEnd.h"
 #include "platform/DosFiles.h"
+#include "platform/Machine.h"
 #include "support/Files.h"
 #include "support/ForkRun.h"
 #include "support/LinkFixture.h"

@@ -1,0 +1,2 @@
+// Compiled with the link-file layer's flags: the operating system is below the machine.
+#include "platform/os/Os.h"

@@ -1,0 +1,2 @@
+// The show names the table that drives the machine.
+#include "platform/BackEnd.h"

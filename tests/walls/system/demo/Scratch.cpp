@@ -1,0 +1,2 @@
+// The show names the operating system.
+#include "platform/os/Os.h"

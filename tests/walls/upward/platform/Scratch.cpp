@@ -1,0 +1,2 @@
+// The machine names the host.
+#include "host/Host.h"
