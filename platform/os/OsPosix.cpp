@@ -495,8 +495,9 @@ void OsAskForShortSlices() {
 
 namespace {
 
-// A descriptor at 10 or above, so that none of ours is already 3, 4, ... in the child.
-int Lift(int descriptor) {
+// A descriptor at 10 or above, so that none of ours is already 3, 4, ... in the child
+// (a web page starts no child: there these go unused).
+[[maybe_unused]] int Lift(int descriptor) {
   if (descriptor < 0) return descriptor;
   int lifted = fcntl(descriptor, F_DUPFD_CLOEXEC, 10);
   close(descriptor);
@@ -506,7 +507,7 @@ int Lift(int descriptor) {
 // The child's ends of the inputs, kept between OsPrepareChild and OsStartChild.
 std::vector<int> ChildEnds;
 
-void CloseChildEnds() {
+[[maybe_unused]] void CloseChildEnds() {
   for (int end : ChildEnds) close(end);
   ChildEnds.clear();
 }
