@@ -20,6 +20,9 @@ set(walls
   "app|app,demo,host,platform"
   "tools/artkit|tools/artkit"
   "tools|tools,linkfile,platform,demo")
+# Below a folder its table allows, what a layer may still not use: the machine knows
+# nothing of the back ends that drive it.
+set(below_walls "platform|platform/backends")
 # What a layer may not see even where its table allows the folder: the machine's own
 # wiring and its back ends are not the show's, nor is the operating system.
 set(show_layers linkfile screen music demo app tools)
@@ -76,6 +79,14 @@ foreach(file ${FILES})
       foreach(folder ${allowed})
         if(included MATCHES "^${folder}/")
           set(inside TRUE)
+        endif()
+      endforeach()
+      foreach(wall ${below_walls})
+        string(REPLACE "|" ";" parts "${wall}")
+        list(GET parts 0 folder)
+        list(GET parts 1 barred)
+        if(layer STREQUAL folder AND included MATCHES "^${barred}/")
+          set(inside FALSE)
         endif()
       endforeach()
       if(NOT inside)
