@@ -136,8 +136,9 @@ OsError OsRemove(const std::string& path);
 // Gives from the name to, replacing a file there in one step.
 OsError OsRename(const std::string& from, const std::string& to);
 // A new, empty file in the same folder as target, named from it so that it is clearly
-// ours and unique (target + "." + the process id + "." + a count + suffix); renamed over
-// target (OsRename) once it is whole, so that target is never seen half written.
+// ours and unique (target.PID + suffix, or target.PID.N + suffix when that is taken);
+// renamed over target (OsRename) once it is whole, so that target is never seen half
+// written.
 OsError OsCreateBeside(const std::string& target, const char* suffix, OsFile& file, std::string& path);
 
 // Each name in a folder, "." and ".." left out, in the system's order.
