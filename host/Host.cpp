@@ -107,7 +107,7 @@ void PolicyPresent(const uint8_t* screen, const uint8_t* dac) {
   }
   Chosen->Present(screen, dac);
   if (FrameTimesOpened()) FrameTimesNote(RetraceCount(), OsMonotonicNow());
-  RecorderFrame(screen, dac);
+  RecorderFrame(RetraceCount(), screen, dac);
 }
 
 void PolicyRetraceEnded(uint32_t count) {
@@ -141,6 +141,9 @@ void TakeScreenshot(const uint8_t* screen, const uint8_t* dac) {
   }
 }
 
+// Shift+F12 in the window: a recording into the current folder starts or stops.
+void ToggleRecording() { RecorderToggle(TheOptions.Shape); }
+
 // A file the run will write, made and written to before the show: one that cannot be
 // ends the run now rather than when its turn comes.
 void RequireWritable(const char* what, const std::string& path) {
@@ -164,8 +167,11 @@ BackEndSettings BackEndSettingsOf(const HostOptions& options) {
   settings.Pixels = options.Pixels;
   settings.Shape = options.Shape;
   settings.Volume = PlayedVolume(options);
-  settings.KeepSound = !options.WavFile.empty() || !options.RecordFile.empty();
+  // In the window a recording may start at any time (Shift+F12).
+  settings.KeepSound = !options.WavFile.empty() || !options.RecordFile.empty() || !options.Headless;
   settings.Screenshot = TakeScreenshot;
+  settings.Record = ToggleRecording;
+  settings.Recording = Recording;
   settings.Interrupted = HostSignalPending;
   return settings;
 }

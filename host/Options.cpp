@@ -65,7 +65,7 @@ bool ParseSnapshot(const std::string& text, std::vector<Snapshot>& snapshots, st
 
 const char* const UsageLine =
     "usage: xmasdemo [--headless] [--keys LIST] [--seed N] [--no-sound-card] [--trace FILE] "
-    "[--snapshot F:FILE.png]... [--wav FILE] [--record FILE] [--frame-times FILE] [--max-frames N] [--data DIR] "
+    "[--snapshot F:FILE.png]... [--wav FILE] [--record FILE] [--record-from F] [--record-to F] [--frame-times FILE] [--max-frames N] [--data DIR] "
     "[--fullscreen] [--scale N] [--pixels even|sharp] [--aspect 4:3|square] [--volume 0..100] "
     "[--mute] [--help] [--version]";
 
@@ -85,8 +85,13 @@ const char* const HelpText =
     "                         what was played)\n"
     "  --record FILE          write the show as a video with its sound through ffmpeg: 70\n"
     "                         frames a second, 1600x1200 (1600x1000 with --aspect square);\n"
-    "                         FILE ends in .mp4 (H.264 + AAC), .mkv (H.264 + FLAC) or .webm\n"
-    "                         (VP9 + Opus); in the window, what is shown and played\n"
+    "                         FILE ends in .mp4 (H.264 + AAC), .mkv (H.264 + FLAC), .webm\n"
+    "                         (VP9 + Opus) or .gif (a clip: 640x480, 50 frames a second,\n"
+    "                         looping, no sound); in the window, what is shown and played\n"
+    "  --record-from F        record from retrace F on (counted as --snapshot counts)\n"
+    "  --record-to F          record up to retrace F, not F itself; e.g. Santa's wave:\n"
+    "                         --headless --seed 137 --keys 200,800 --record-from 670\n"
+    "                         --record-to 790 --record wave.gif\n"
     "  --frame-times FILE     window: for each frame shown, write its retrace number and\n"
     "                         when it was shown (CLOCK_MONOTONIC, microseconds)\n"
     "  --max-frames N         end with exit code 3 after N retraces (headless default: 84000,\n"
@@ -115,8 +120,9 @@ const char* const HelpText =
     "143 SIGTERM); the window's close button ends it with 0.\n"
     "\n"
     "Keys of the window that never reach the show: F12 writes a screenshot\n"
-    "(xmasdemo-NNNN.png, 1600x1200) into the current folder; F11 and Alt+Enter switch\n"
-    "between the window and full screen.\n";
+    "(xmasdemo-NNNN.png, 1600x1200) into the current folder; Shift+F12 starts and stops\n"
+    "a recording there (xmasdemo-NNNN.mkv); F11 and Alt+Enter switch between the window\n"
+    "and full screen.\n";
 
 bool KeyByName(const std::string& name, uint8_t& character, uint8_t& scanCode) {
   struct Named {
@@ -244,10 +250,18 @@ ParseResult ParseHostOptions(int argc, const char* const* argv, HostOptions& opt
     } else if (option == "--record") {
       if (!takesValue("a file name")) return ParseResult::Error;
       if (RecordFormatOf(value) == nullptr) {
-        error = "--record wants a file name ending in .mp4, .mkv or .webm, not '" + value + "'";
+        error = std::string("--record wants a file name ending in ") + RecordExtensions + ", not '" + value + "'";
         return ParseResult::Error;
       }
       options.RecordFile = value;
+    } else if (option == "--record-from" || option == "--record-to") {
+      if (!takesValue("a retrace number")) return ParseResult::Error;
+      uint32_t& target = option == "--record-from" ? options.RecordFrom : options.RecordTo;
+      if (!ParseNumber(value, target)) {
+        error = option + " wants a retrace number from 0 to 4294967295, not '" + value + "'";
+        return ParseResult::Error;
+      }
+      if (option == "--record-to") options.HaveRecordTo = true;
     } else if (option == "--keys") {
       if (!takesValue("a list of keys") || !ParseKeys(value, options.Keys, error))
         return ParseResult::Error;
@@ -285,6 +299,20 @@ ParseResult ParseHostOptions(int argc, const char* const* argv, HostOptions& opt
                                         : "unexpected argument '" + option + "'";
       return ParseResult::Error;
     }
+  }
+  if ((options.RecordFrom > 0 || options.HaveRecordTo) && options.RecordFile.empty()) {
+    error = "--record-from and --record-to want --record FILE";
+    return ParseResult::Error;
+  }
+  if (options.HaveRecordTo && options.RecordTo <= options.RecordFrom) {
+    error = "--record-to " + std::to_string(options.RecordTo) + " is not after --record-from " +
+            std::to_string(options.RecordFrom);
+    return ParseResult::Error;
+  }
+  if (!options.RecordFile.empty() && !RecordFormatOf(options.RecordFile)->Sound && !options.HaveRecordTo) {
+    // 1.2 MB a second of show: the whole show would be hundreds of MB.
+    error = "a .gif records a clip, not the whole show: give --record-to F (and --record-from F)";
+    return ParseResult::Error;
   }
   if (!options.FrameTimesFile.empty() && options.Headless) {
     // A virtual clock has no times worth writing down.

@@ -32,6 +32,9 @@ struct HostOptions {
   uint32_t MaxFrames = 0;
   std::string DataDirectory;
   std::string RecordFile;         // --record: the show as a video, through ffmpeg
+  uint32_t RecordFrom = 0;        // --record-from: the first retrace recorded
+  bool HaveRecordTo = false;
+  uint32_t RecordTo = 0;          // --record-to: the first retrace not recorded
   bool FullScreen = false;
   uint32_t Scale = 0;             // --scale: the window N times 320x240 (0: chosen from the screen)
   PixelMode Pixels = PixelMode::Sharp;

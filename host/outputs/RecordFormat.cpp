@@ -7,32 +7,44 @@
 
 namespace {
 
-// x264 at its own default speed headless; in the window it must keep up with 70
-// frames a second beside the show.
-const char* const Mp4Encoding[] = {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p",
+// x264 at its own speed headless; in the window it must keep up with 70 frames a
+// second beside the show. At 1600x1200 each frame x264 holds costs it about 10 MB, and
+// by default it holds some 90 (frame threads from the number of cores, 40 frames of
+// look-ahead): four threads and ten frames of look-ahead keep it near a quarter of
+// that for about 2 % more bytes.
+const char* const Mp4Encoding[] = {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-threads", "4",
+                                   "-x264-params", "rc-lookahead=10:sync-lookahead=0:ref=2:bframes=2",
                                    "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", nullptr};
-const char* const Mp4RealTime[] = {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p",
+const char* const Mp4RealTime[] = {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-threads", "4",
+                                   "-x264-params", "sync-lookahead=0",
                                    "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", nullptr};
-const char* const MkvEncoding[] = {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p",
+const char* const MkvEncoding[] = {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-threads", "4",
+                                   "-x264-params", "rc-lookahead=10:sync-lookahead=0:ref=2:bframes=2",
                                    "-c:a", "flac", nullptr};
-const char* const MkvRealTime[] = {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p",
-                                   "-c:a", "flac", nullptr};
+const char* const MkvRealTime[] = {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-threads", "4",
+                                   "-x264-params", "sync-lookahead=0", "-c:a", "flac", nullptr};
 // VP9 is slow to encode: about 25 frames a second here headless, and only its
 // real-time setting keeps up with the window.
 const char* const WebmEncoding[] = {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-row-mt", "1",
-                                    "-tile-columns", "2", "-deadline", "good", "-cpu-used", "4", "-pix_fmt", "yuv420p",
+                                    "-tile-columns", "2", "-deadline", "good", "-cpu-used", "4",
                                     "-c:a", "libopus", "-b:a", "160k", nullptr};
 const char* const WebmRealTime[] = {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-row-mt", "1",
-                                    "-tile-columns", "2", "-deadline", "realtime", "-cpu-used", "8", "-pix_fmt", "yuv420p",
+                                    "-tile-columns", "2", "-deadline", "realtime", "-cpu-used", "8",
                                     "-c:a", "libopus", "-b:a", "160k", nullptr};
+// The frames come with their own colour tables, which the encoder writes as each
+// frame's palette; ffmpeg keeps one for the whole file where they agree. Looping.
+const char* const GifEncoding[] = {"-c:v", "gif", "-loop", "0", nullptr};
 
 const RecordFormat Formats[] = {
-    {".mp4", "mp4", Mp4Encoding, Mp4RealTime},
-    {".mkv", "matroska", MkvEncoding, MkvRealTime},
-    {".webm", "webm", WebmEncoding, WebmRealTime},
+    {".mp4", "mp4", Mp4Encoding, Mp4RealTime, true},
+    {".mkv", "matroska", MkvEncoding, MkvRealTime, true},
+    {".webm", "webm", WebmEncoding, WebmRealTime, true},
+    {".gif", "gif", GifEncoding, GifEncoding, false},
 };
 
 }  // namespace
+
+const char* const RecordExtensions = ".mp4, .mkv, .webm or .gif";
 
 const RecordFormat* RecordFormatOf(const std::string& path) {
   for (const RecordFormat& format : Formats) {

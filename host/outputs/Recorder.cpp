@@ -1,31 +1,34 @@
 // The recorder. The show's thread hands over frames (the 8-bit screen and its colour
-// table, 65 KB) and samples; a writer thread of its own scales the frames and keeps
-// both of ffmpeg's pipes fed, writing to whichever one ffmpeg is ready to read, so
-// that ffmpeg never waits for one stream while we wait for it to take the other.
-// Frames queue in a fixed number of slots: when ffmpeg falls behind, the show waits
-// for it (headless, that is as fast as it encodes).
+// table, 64,768 bytes) and samples into a bounded queue; a writer thread of each
+// recording packs the frames for the pipe and keeps both of ffmpeg's pipes fed, writing
+// to whichever one ffmpeg is ready to read, so that ffmpeg never waits for one stream
+// while we wait for it to take the other. ffmpeg scales the 320x200 frames itself: the
+// pipe carries 65 KB a frame instead of 5.8 MB of scaled RGB.
+//
+// When the queue is full, headless the show waits for ffmpeg (it then runs as fast as
+// ffmpeg encodes); in the window the show never waits: the recording ends there, its
+// writer finishes the file in the background, and the show goes on.
 #include "host/outputs/Recorder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 
+#include "host/Signals.h"
 #include "platform/Pc.h"
 #include "platform/Player.h"
-#include "platform/backends/Sound.h"
-#include "host/Signals.h"
 #include "platform/os/Os.h"
 
 namespace {
 
-constexpr int VideoDescriptor = 3;
-constexpr int AudioDescriptor = 4;
-constexpr size_t FrameSlots = 64;
+constexpr size_t SoundQueueFrames = RecorderQueueFrames * PlayerSampleRate / RetracesPerSecond;
 // How far the sound may run ahead of or behind the picture before it is cut or
 // filled: a quarter of a second.
 constexpr uint64_t SoundSlack = PlayerSampleRate / 4;
@@ -35,195 +38,389 @@ struct FrameSlot {
   uint8_t Dac[768];
 };
 
-// Between the show's thread and the writer, under Lock.
-std::mutex Lock;
-std::condition_variable Changed;
-std::vector<FrameSlot> Slots;
-size_t SlotHead = 0, SlotCount = 0;
-std::vector<int16_t> WaitingSound;
-bool Closing = false;
-bool WriteFailed = false;
+uint64_t SoundDue(uint64_t retraces) { return retraces * PlayerSampleRate / RetracesPerSecond; }
 
-// The show's thread only.
-bool Active = false;
-const RecordFormat* Format = nullptr;
-PixelBlock Pixels{5, 6};
-std::string FinalPath, PartPath;
-OsChild Child;
-OsFile VideoPipe = NoOsFile, AudioPipe = NoOsFile;
-OsWaker Wake;
-std::thread Writer;
-uint64_t Frames = 0;           // frames handed over
-uint64_t SoundSent = 0;        // sound frames handed over
-std::vector<int16_t> Ahead;    // sound not yet due: the picture has not reached it
-uint64_t FinishedFrames = 0, FinishedSound = 0;
+// One recording, from ffmpeg's start to the file taking its name.
+struct Session {
+  // Set before the writer starts, then only read.
+  const RecordFormat* Format = nullptr;
+  PipeFrame Frame{VgaWidth, VgaHeight};
+  bool RealTime = false;
+  bool Asked = false;     // --record: a failure is the run's exit code 2
+  bool FromKey = false;   // Shift+F12: lines on standard error, its name claimed beforehand
+  uint32_t From = 0, To = 0;
+  bool HasTo = false;
+  std::string FinalPath, PartPath;
+  OsChild Child;
+  OsWaker Wake;
+  std::thread Writer;
 
-uint64_t SoundDue(uint64_t frames) { return frames * PlayerSampleRate / RetracesPerSecond; }
+  // Between the show's thread and the writer, under Lock.
+  std::mutex Lock;
+  std::condition_variable Changed;
+  std::unique_ptr<FrameSlot[]> Slots;   // RecorderQueueFrames of them
+  size_t Head = 0, Count = 0;
+  std::vector<int16_t> WaitingSound;
+  bool Closing = false;
+  bool WriteFailed = false;
+  std::string NothingRecorded;   // why no frame was, when none was
+  // Written by the writer before Done, read once it has been joined.
+  std::string Failure;
+  std::atomic<bool> Done{false};
 
-void WakeWriter() {
-  Changed.notify_all();
-  OsWake(Wake);
+  // The show's thread only.
+  uint32_t FirstRetrace = 0;
+  uint64_t Frames = 0;           // frames handed over
+  uint64_t SoundSent = 0;        // sound frames handed over
+  std::vector<int16_t> Ahead;    // sound not yet due: the picture has not reached it
+  bool Overflowed = false;
+
+  uint64_t Due(uint64_t frames) const { return SoundDue(FirstRetrace + frames) - SoundDue(FirstRetrace); }
+};
+
+Session* Current = nullptr;          // taking frames, or waiting for its first
+std::vector<Session*> Finishing;     // ended; their writers finish the files
+bool AskedFailed = false;
+uint64_t LastFrames = 0, LastSound = 0;
+
+void Wake(Session& s) {
+  s.Changed.notify_all();
+  OsWake(s.Wake);
 }
 
-void SendSound(const int16_t* stereo, size_t frames) {
+void SendSound(Session& s, const int16_t* stereo, size_t frames) {
   if (frames == 0) return;
   {
-    std::lock_guard<std::mutex> hold(Lock);
-    WaitingSound.insert(WaitingSound.end(), stereo, stereo + 2 * frames);
+    std::lock_guard<std::mutex> hold(s.Lock);
+    s.WaitingSound.insert(s.WaitingSound.end(), stereo, stereo + 2 * frames);
+    if (s.RealTime && s.WaitingSound.size() > 2 * SoundQueueFrames) s.Overflowed = true;
   }
-  WakeWriter();
+  Wake(s);
 }
 
-void SendSilence(uint64_t frames) {
+void SendSilence(Session& s, uint64_t frames) {
+  static const int16_t Silence[2 * 4096] = {};
   while (frames > 0) {
-    size_t chunk = frames < SilenceFrames ? static_cast<size_t>(frames) : SilenceFrames;
-    SendSound(Silence, chunk);
+    size_t chunk = frames < 4096 ? static_cast<size_t>(frames) : 4096;
+    SendSound(s, Silence, chunk);
     frames -= chunk;
   }
 }
 
 // Hands over the sound that the frames so far have reached, and keeps the sound
 // within the slack of the picture.
-void Settle() {
-  uint64_t due = SoundDue(Frames);
-  size_t ahead = Ahead.size() / 2;
-  if (SoundSent < due && ahead > 0) {
-    size_t now = static_cast<size_t>(std::min<uint64_t>(ahead, due - SoundSent));
-    SendSound(Ahead.data(), now);
-    Ahead.erase(Ahead.begin(), Ahead.begin() + static_cast<std::ptrdiff_t>(2 * now));
-    SoundSent += now;
+void Settle(Session& s) {
+  uint64_t due = s.Due(s.Frames);
+  size_t ahead = s.Ahead.size() / 2;
+  if (s.SoundSent < due && ahead > 0) {
+    size_t now = static_cast<size_t>(std::min<uint64_t>(ahead, due - s.SoundSent));
+    SendSound(s, s.Ahead.data(), now);
+    s.Ahead.erase(s.Ahead.begin(), s.Ahead.begin() + static_cast<std::ptrdiff_t>(2 * now));
+    s.SoundSent += now;
     ahead -= now;
   }
   if (ahead > SoundSlack) {
-    Ahead.erase(Ahead.begin(), Ahead.begin() + static_cast<std::ptrdiff_t>(2 * (ahead - SoundSlack)));
+    s.Ahead.erase(s.Ahead.begin(), s.Ahead.begin() + static_cast<std::ptrdiff_t>(2 * (ahead - SoundSlack)));
   }
-  if (SoundSent + SoundSlack < due) {
-    SendSilence(due - SoundSlack - SoundSent);
-    SoundSent = due - SoundSlack;
+  if (s.SoundSent + SoundSlack < due) {
+    SendSilence(s, due - SoundSlack - s.SoundSent);
+    s.SoundSent = due - SoundSlack;
   }
 }
 
-// As much as the pipe takes now; false when it failed.
+// Writes what the pipe takes now; false when it has failed for good.
 bool WriteSome(OsFile pipe, const uint8_t* bytes, size_t& done, size_t size) {
   size_t wrote = 0;
   OsError error = OsWrite(pipe, bytes + done, size - done, wrote);
   done += wrote;
-  return !error || error.Kind == OsErrorKind::WouldBlock;
+  return !error || error.Kind == OsErrorKind::WouldBlock || error.Kind == OsErrorKind::Interrupted;
 }
 
-[[maybe_unused]] void WriterMain() {
-  // The host's signals go to the show's thread; a pipe that ffmpeg closed is a
-  // failed write here, not a signal.
+void WriterMain(Session* session) {
+  Session& s = *session;
+  // The host's interrupts go to the show's thread; a pipe that ffmpeg closed is a
+  // failed write here.
   OsKeepInterruptsOffThisThread();
-
-  const size_t frameBytes = static_cast<size_t>(VgaWidth * Pixels.Width) * static_cast<size_t>(VgaHeight * Pixels.Height) * 3;
-  std::vector<uint8_t> rgb(frameBytes);
-  FrameSlot frame;
-  bool video = false, sound = false;
-  size_t videoDone = 0, soundDone = 0;
+  std::vector<uint8_t> packed(s.Frame.Bytes());
   std::vector<int16_t> samples;
-  bool failed = false;
+  bool video = false, sound = false, failed = false;
+  size_t videoDone = 0, soundDone = 0;
+  OsChildInput* videoPipe = &s.Child.Inputs[0];
+  OsChildInput* audioPipe = s.Child.Inputs.size() > 1 ? &s.Child.Inputs[1] : nullptr;
   for (;;) {
-    bool took = false;
+    const FrameSlot* next = nullptr;
     {
-      std::unique_lock<std::mutex> hold(Lock);
-      if (!video && SlotCount > 0) {
-        std::memcpy(&frame, &Slots[SlotHead], sizeof frame);
-        SlotHead = (SlotHead + 1) % FrameSlots;
-        --SlotCount;
-        took = true;
-      }
-      if (!sound && !WaitingSound.empty()) {
-        samples.swap(WaitingSound);
-        WaitingSound.clear();
-        sound = true;
+      std::unique_lock<std::mutex> hold(s.Lock);
+      if (!video && s.Count > 0) next = &s.Slots[s.Head];
+      if (!sound && !s.WaitingSound.empty()) {
+        samples.swap(s.WaitingSound);
+        s.WaitingSound.clear();
+        sound = audioPipe != nullptr;
         soundDone = 0;
       }
-      if (!took && !video && !sound) {
-        if (Closing) break;
-        Changed.wait(hold);
+      if (next == nullptr && !video && !sound) {
+        if (s.Closing) break;
+        s.Changed.wait(hold);
         continue;
       }
     }
-    if (took) {
-      Changed.notify_all();   // a slot is free
-      ScaleToRgb(frame.Screen, frame.Dac, Pixels, rgb.data());
+    if (next != nullptr) {
+      // The show's thread writes only behind the slots still counted, this one among them.
+      PackFrame(s.Frame, next->Screen, next->Dac, packed.data());
+      {
+        std::lock_guard<std::mutex> hold(s.Lock);
+        s.Head = (s.Head + 1) % RecorderQueueFrames;
+        --s.Count;
+      }
+      s.Changed.notify_all();   // a slot is free
       video = true;
       videoDone = 0;
     }
-    OsFile pipes[2];
+    OsFile files[2];
     bool ready[2] = {false, false};
     size_t count = 0;
-    if (video) pipes[count++] = VideoPipe;
-    if (sound) pipes[count++] = AudioPipe;
-    if (OsError error = OsWaitWritable(pipes, ready, count, Wake)) {
-      if (error.Kind == OsErrorKind::Interrupted) continue;
+    if (video) files[count++] = videoPipe->Ours;
+    if (sound) files[count++] = audioPipe->Ours;
+    OsError waited = OsWaitWritable(files, ready, count, s.Wake);
+    if (waited && waited.Kind != OsErrorKind::Interrupted) {
       failed = true;
       break;
     }
     for (size_t i = 0; i < count; ++i) {
       if (!ready[i]) continue;
-      if (pipes[i] == VideoPipe) {
-        if (!WriteSome(VideoPipe, rgb.data(), videoDone, rgb.size())) failed = true;
-        if (videoDone == rgb.size()) video = false;
+      if (files[i] == videoPipe->Ours) {
+        if (!WriteSome(videoPipe->Ours, packed.data(), videoDone, packed.size())) failed = true;
+        if (videoDone == packed.size()) video = false;
       } else {
         size_t bytes = samples.size() * sizeof(int16_t);
-        if (!WriteSome(AudioPipe, reinterpret_cast<const uint8_t*>(samples.data()), soundDone, bytes)) failed = true;
+        if (!WriteSome(audioPipe->Ours, reinterpret_cast<const uint8_t*>(samples.data()), soundDone, bytes))
+          failed = true;
         if (soundDone == bytes) sound = false;
       }
     }
     if (failed) break;
   }
   // The ends of both streams: ffmpeg finishes the file.
-  for (OsChildInput& input : Child.Inputs) OsCloseChildInput(input);
-  VideoPipe = AudioPipe = NoOsFile;
+  for (OsChildInput& input : s.Child.Inputs) OsCloseChildInput(input);
   if (failed) {
-    std::lock_guard<std::mutex> hold(Lock);
-    WriteFailed = true;
+    std::lock_guard<std::mutex> hold(s.Lock);
+    s.WriteFailed = true;
   }
-  Changed.notify_all();
+  s.Changed.notify_all();
+  OsChildEnd end;
+  OsError waited = OsWaitChild(s.Child, end);
+  std::string nothing;
+  {
+    std::lock_guard<std::mutex> hold(s.Lock);
+    nothing = s.NothingRecorded;
+  }
+  if (waited) {
+    s.Failure = "ffmpeg could not be waited for: " + OsErrorText(waited);
+  } else if (end.Signalled) {
+    s.Failure = "ffmpeg was ended by signal " + std::to_string(end.Code);
+  } else if (end.Code != 0) {
+    s.Failure = "ffmpeg failed with exit code " + std::to_string(end.Code);
+  } else if (failed) {
+    s.Failure = "ffmpeg stopped reading";
+  } else if (!nothing.empty()) {
+    s.Failure = nothing;
+  } else if (OsError renamed = OsRename(s.PartPath, s.FinalPath)) {
+    s.Failure = OsErrorText(renamed);
+  }
+  if (!s.Failure.empty()) {
+    OsRemove(s.PartPath);
+    if (s.FromKey) OsRemove(s.FinalPath);   // the name it had claimed
+  }
+  s.Done.store(true, std::memory_order_release);
 }
 
-[[noreturn]] void CannotRecord(const std::string& what) {
-  std::fprintf(stderr, "xmasdemo: cannot record to %s: %s\n", FinalPath.c_str(), what.c_str());
+std::string Seconds(uint64_t frames) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f s", static_cast<double>(frames) / RetracesPerSecond);
+  return text;
+}
+
+// After its writer has ended: says how it went, and forgets it.
+void Report(Session* s) {
+  if (s->Writer.joinable()) s->Writer.join();
+  // Only now: the show's thread may wake the writer up to its very end.
+  OsCloseWaker(s->Wake);
+  if (!s->Failure.empty()) {
+    std::fprintf(stderr, "xmasdemo: the recording %s was not written: %s\n", s->FinalPath.c_str(),
+                 s->Failure.c_str());
+    if (s->Asked) AskedFailed = true;
+  }
+  delete s;
+}
+
+void ReapFinished() {
+  for (size_t i = 0; i < Finishing.size();) {
+    if (Finishing[i]->Done.load(std::memory_order_acquire)) {
+      Report(Finishing[i]);
+      Finishing.erase(Finishing.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
+  }
+}
+
+// The current recording takes no more frames: the sound to the sample of its last
+// frame, and the writer told to finish. Headless the file is finished before this
+// returns; in the window, in the background.
+void EndCurrent(const std::string& nothingRecorded) {
+  Session* s = Current;
+  if (s == nullptr) return;
+  Current = nullptr;
+  if (s->Format->Sound && s->Frames > 0) {
+    uint64_t due = s->Due(s->Frames);
+    size_t ahead = s->Ahead.size() / 2;
+    if (s->SoundSent < due) {
+      size_t now = static_cast<size_t>(std::min<uint64_t>(ahead, due - s->SoundSent));
+      SendSound(*s, s->Ahead.data(), now);
+      s->SoundSent += now;
+      SendSilence(*s, due - s->SoundSent);
+      s->SoundSent = due;
+    }
+  }
+  s->Ahead.clear();
+  LastFrames = s->Frames;
+  LastSound = s->SoundSent;
+  {
+    std::lock_guard<std::mutex> hold(s->Lock);
+    s->Closing = true;
+    if (s->Frames == 0) s->NothingRecorded = nothingRecorded.empty() ? "no frame was shown" : nothingRecorded;
+  }
+  Wake(*s);
+  if (s->RealTime) {
+    Finishing.push_back(s);
+  } else {
+    Report(s);
+  }
+}
+
+[[noreturn]] void CannotRecord(const std::string& path, const std::string& what) {
+  std::fprintf(stderr, "xmasdemo: cannot record to %s: %s\n", path.c_str(), what.c_str());
   Halt(2);
 }
 
-std::string Ffmpeg;
+// Starts ffmpeg for a recording to path; nullptr with error set when it cannot.
+Session* StartSession(const std::string& path, const RecordFormat& format, Aspect shape, bool realTime,
+                      std::string& error) {
+#ifdef __EMSCRIPTEN__
+  // A web page starts no program (and the page never asks for a recording).
+  (void)path, (void)format, (void)shape, (void)realTime;
+  error = "a web page cannot run ffmpeg";
+  return nullptr;
+#else
+  std::string ffmpeg = FindOnPath("ffmpeg", std::getenv("PATH"));
+  if (ffmpeg.empty()) {
+    error = "no ffmpeg";
+    return nullptr;
+  }
+  OsFileInfo info;
+  if (!OsInfoOfPath(path, info) && info.Kind == OsFileKind::Folder) {
+    error = "it is a folder";
+    return nullptr;
+  }
+  auto s = std::make_unique<Session>();
+  s->Format = &format;
+  s->Frame = PipeFrameOf(format, shape);
+  s->RealTime = realTime;
+  s->FinalPath = path;
+  // ffmpeg writes beside it under another name; only a finished file takes the name.
+  OsFile part = NoOsFile;
+  if (OsError made = OsCreateBeside(path, ".part", part, s->PartPath)) {
+    error = OsErrorText(made) + " (in " + OsFolderOf(path) + ")";
+    return nullptr;
+  }
+  OsClose(part);
+  OsSpawnRequest request;
+  request.Program = ffmpeg;
+  request.Inputs = format.Sound ? 2 : 1;
+  request.PipeBytes = 1 << 20;   // sixteen frames; fewer wake-ups
+  if (OsError prepared = OsPrepareChild(request, s->Child)) {
+    OsRemove(s->PartPath);
+    error = OsErrorText(prepared);
+    return nullptr;
+  }
+  auto inputName = [&](size_t i) {
+    const OsChildInput& input = s->Child.Inputs[i];
+    return input.Descriptor >= 0 ? "pipe:" + std::to_string(input.Descriptor) : "file:" + input.Path;
+  };
+  request.Arguments = FfmpegArguments(format, shape, realTime, inputName(0), format.Sound ? inputName(1) : "",
+                                      s->PartPath);
+  if (OsError waker = OsOpenWaker(s->Wake)) {
+    for (OsChildInput& input : s->Child.Inputs) OsCloseChildInput(input);
+    OsRemove(s->PartPath);
+    error = OsErrorText(waker);
+    return nullptr;
+  }
+  if (OsError started = OsStartChild(request, s->Child)) {
+    OsCloseWaker(s->Wake);
+    OsRemove(s->PartPath);
+    error = "cannot start " + ffmpeg + ": " + OsErrorText(started);
+    return nullptr;
+  }
+  // Memory that is not touched is not taken: the slots cost what the queue holds.
+  s->Slots.reset(new FrameSlot[RecorderQueueFrames]);
+  s->Writer = std::thread(WriterMain, s.get());
+  return s.release();
+#endif
+}
+
+void NoFfmpegLine(const char* what) {
+  std::fprintf(stderr,
+               "xmasdemo: %s needs the ffmpeg program, and there is none on PATH "
+               "(on Debian: apt-get install ffmpeg)\n",
+               what);
+}
 
 }  // namespace
 
 PixelBlock CaptureBlock(Aspect shape) { return shape == Aspect::Square ? PixelBlock{5, 5} : PixelBlock{5, 6}; }
 
-void ScaleToRgb(const uint8_t* screen, const uint8_t* dac, PixelBlock block, uint8_t* rgb) {
-  uint8_t colours[256][3];
-  for (int i = 0; i < 256; ++i) {
-    for (int c = 0; c < 3; ++c) colours[i][c] = ExpandColour(dac[i * 3 + c]);
-  }
-  const size_t rowBytes = static_cast<size_t>(VgaWidth * block.Width) * 3;
-  for (int y = 0; y < VgaHeight; ++y) {
-    uint8_t* row = rgb + static_cast<size_t>(y * block.Height) * rowBytes;
-    uint8_t* out = row;
-    for (int x = 0; x < VgaWidth; ++x) {
-      const uint8_t* colour = colours[screen[y * VgaWidth + x]];
-      for (int i = 0; i < block.Width; ++i) {
-        out[0] = colour[0];
-        out[1] = colour[1];
-        out[2] = colour[2];
-        out += 3;
+PipeFrame PipeFrameOf(const RecordFormat& format, Aspect shape) {
+  if (format.Sound) return PipeFrame{VgaWidth, VgaHeight};
+  return PipeFrame{2 * VgaWidth, shape == Aspect::Square ? 2 * VgaHeight : 480};
+}
+
+void PackFrame(PipeFrame frame, const uint8_t* screen, const uint8_t* dac, uint8_t* out) {
+  if (frame.Width == VgaWidth && frame.Height == VgaHeight) {
+    std::memcpy(out, screen, VgaBytes);
+  } else {
+    const size_t width = static_cast<size_t>(frame.Width);
+    for (int y = 0; y < frame.Height; ++y) {
+      const uint8_t* source = screen + (y * VgaHeight / frame.Height) * VgaWidth;
+      uint8_t* row = out + static_cast<size_t>(y) * width;
+      if (y > 0 && (y - 1) * VgaHeight / frame.Height == y * VgaHeight / frame.Height) {
+        std::memcpy(row, row - width, width);
+        continue;
       }
+      for (size_t x = 0; x < width; ++x) row[x] = source[x * VgaWidth / width];
     }
-    for (int i = 1; i < block.Height; ++i) std::memcpy(row + static_cast<size_t>(i) * rowBytes, row, rowBytes);
+  }
+  uint8_t* table = out + static_cast<size_t>(frame.Width) * static_cast<size_t>(frame.Height);
+  for (int i = 0; i < 256; ++i) {
+    uint32_t word = 0xFF000000u;
+    for (int c = 0; c < 3; ++c) {
+      uint32_t v = dac[i * 3 + c] & 0x3Fu;
+      word |= ((v << 2) | (v >> 4)) << (16 - 8 * c);
+    }
+    std::memcpy(table + 4 * i, &word, 4);
   }
 }
 
+std::string ExactScaleFilter(PixelBlock block) {
+  return "format=rgb24,scale=" + std::to_string(VgaWidth * block.Width) + ":" +
+         std::to_string(VgaHeight * block.Height) + ":flags=neighbor";
+}
+
 std::string FindOnPath(const char* name, const char* path) {
-  const char separator = OsPathListSeparator();
-  std::string list = path != nullptr ? path : std::string("/usr/local/bin") + separator + "/usr/bin" + separator + "/bin";
-  const std::string file = OsProgramFileName(name);
+  std::string list = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+  std::string file = OsProgramFileName(name);
   size_t start = 0;
   for (;;) {
-    size_t end = list.find(separator, start);
+    size_t end = list.find(OsPathListSeparator(), start);
     std::string folder = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (folder.empty()) folder = ".";
     std::string candidate = folder + "/" + file;
@@ -233,21 +430,42 @@ std::string FindOnPath(const char* name, const char* path) {
   }
 }
 
-std::vector<std::string> FfmpegArguments(const RecordFormat& format, int width, int height, bool realTime,
+std::vector<std::string> FfmpegArguments(const RecordFormat& format, Aspect shape, bool realTime,
+                                         const std::string& videoInput, const std::string& audioInput,
                                          const std::string& output) {
+  PipeFrame frame = PipeFrameOf(format, shape);
   std::vector<std::string> arguments = {
       "ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
-      "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", std::to_string(width) + "x" + std::to_string(height),
-      // A few frames queued in ffmpeg (each 5.8 MB); the show's own queue holds more, as
-      // its 65 KB screens.
-      "-framerate", std::to_string(RetracesPerSecond), "-thread_queue_size", "8",
+      "-f", "rawvideo", "-pix_fmt", "pal8",
+      "-video_size", std::to_string(frame.Width) + "x" + std::to_string(frame.Height),
+      "-framerate", std::to_string(RetracesPerSecond), "-thread_queue_size", "64",
       // ffmpeg opens its inputs one after the other, and would read seconds of each
       // to learn what it is: the other pipe would fill meanwhile. Raw streams say
       // what they are in these options.
-      "-probesize", "32", "-analyzeduration", "0", "-i", "pipe:" + std::to_string(VideoDescriptor),
-      "-f", "s16le", "-ar", std::to_string(PlayerSampleRate), "-ac", "2", "-thread_queue_size", "64",
-      "-probesize", "32", "-analyzeduration", "0", "-i", "pipe:" + std::to_string(AudioDescriptor),
-      "-map", "0:v:0", "-map", "1:a:0"};
+      "-probesize", "32", "-analyzeduration", "0", "-i", videoInput};
+  if (format.Sound) {
+    for (const char* option : {"-f", "s16le", "-ar"}) arguments.push_back(option);
+    arguments.push_back(std::to_string(PlayerSampleRate));
+    for (const char* option : {"-ac", "2", "-thread_queue_size", "64", "-probesize", "32", "-analyzeduration", "0",
+                               "-i"})
+      arguments.push_back(option);
+    arguments.push_back(audioInput);
+    for (const char* option : {"-map", "0:v:0", "-map", "1:a:0"}) arguments.push_back(option);
+  } else {
+    for (const char* option : {"-map", "0:v:0"}) arguments.push_back(option);
+  }
+  arguments.push_back("-vf");
+  if (format.Sound) {
+    // Exact blocks, then BT.709 as the file says (limited range, as the encoders
+    // write it): players then show the palette's own colours.
+    arguments.push_back(ExactScaleFilter(CaptureBlock(shape)) +
+                        ",scale=out_color_matrix=bt709:out_range=tv,format=yuv420p");
+    for (const char* option : {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
+                               "-color_range", "tv"})
+      arguments.push_back(option);
+  } else {
+    arguments.push_back("fps=" + std::to_string(GifFramesPerSecond));
+  }
   for (const char* const* option = realTime ? format.RealTime : format.Encoding; *option != nullptr; ++option) {
     arguments.push_back(*option);
   }
@@ -259,140 +477,148 @@ std::vector<std::string> FfmpegArguments(const RecordFormat& format, int width, 
 }
 
 void RecorderStart(const HostOptions& options, bool realTime) {
-  if (Active || options.RecordFile.empty()) return;
-  FinalPath = options.RecordFile;
-  Format = RecordFormatOf(FinalPath);
-  if (Format == nullptr) CannotRecord("not a .mp4, .mkv or .webm file");
-#ifdef __EMSCRIPTEN__
-  // A web page starts no program (and the page never asks for a recording).
-  (void)realTime;
-  CannotRecord("a web page cannot run ffmpeg");
-#else
-  Ffmpeg = FindOnPath("ffmpeg", std::getenv("PATH"));
-  if (Ffmpeg.empty()) {
-    std::fprintf(stderr,
-                 "xmasdemo: --record needs the ffmpeg program, and there is none on PATH "
-                 "(on Debian: apt-get install ffmpeg)\n");
-    Halt(2);
+  if (Current != nullptr || options.RecordFile.empty()) return;
+  const RecordFormat* format = RecordFormatOf(options.RecordFile);
+  if (format == nullptr) CannotRecord(options.RecordFile, std::string("not a ") + RecordExtensions + " file");
+  std::string error;
+  Session* s = StartSession(options.RecordFile, *format, options.Shape, realTime, error);
+  if (s == nullptr) {
+    if (error == "no ffmpeg") {
+      NoFfmpegLine("--record");
+      Halt(2);
+    }
+    CannotRecord(options.RecordFile, error);
   }
-  OsFileInfo info;
-  if (!OsInfoOfPath(FinalPath, info) && info.Kind == OsFileKind::Folder) CannotRecord("it is a folder");
-  // ffmpeg writes beside it under another name; only a finished file takes the name.
-  PartPath = FinalPath + "." + std::to_string(OsProcessId()) + ".part";
-  OsFile part = NoOsFile;
-  if (OsError error = OsCreate(PartPath, OsCreateMode::Truncate, part))
-    CannotRecord(OsErrorText(error) + " (in " + OsFolderOf(FinalPath) + ")");
-  OsClose(part);
-
-  Pixels = CaptureBlock(options.Shape);
-  OsSpawnRequest request;
-  request.Program = Ffmpeg;
-  request.Inputs = 2;
-  request.PipeBytes = 1 << 20;   // fewer wake-ups; the default is fine too
-  if (OsError error = OsPrepareChild(request, Child)) CannotRecord(OsErrorText(error));
-  if (OsError error = OsOpenWaker(Wake)) {
-    for (OsChildInput& input : Child.Inputs) OsCloseChildInput(input);
-    CannotRecord(OsErrorText(error));
-  }
-  request.Arguments = FfmpegArguments(*Format, VgaWidth * Pixels.Width, VgaHeight * Pixels.Height, realTime, PartPath);
-  if (OsError error = OsStartChild(request, Child)) {
-    OsRemove(PartPath);
-    OsCloseWaker(Wake);
-    CannotRecord("cannot start " + Ffmpeg + ": " + OsErrorText(error));
-  }
-  VideoPipe = Child.Inputs[0].Ours;
-  AudioPipe = Child.Inputs[1].Ours;
-
-  Slots.assign(FrameSlots, FrameSlot{});
-  SlotHead = SlotCount = 0;
-  WaitingSound.clear();
-  Closing = false;
-  WriteFailed = false;
-  Frames = SoundSent = 0;
-  Ahead.clear();
-  Active = true;
-  Writer = std::thread(WriterMain);
-#endif
+  s->Asked = true;
+  s->From = options.RecordFrom;
+  s->HasTo = options.HaveRecordTo;
+  s->To = options.RecordTo;
+  Current = s;
+  AskedFailed = false;
 }
 
-bool Recording() { return Active; }
+void RecorderToggle(Aspect shape) {
+  ReapFinished();
+  if (Current != nullptr) {
+    std::fprintf(stderr, "xmasdemo: recording stopped: %s (%s)\n", Current->FinalPath.c_str(),
+                 Seconds(Current->Frames).c_str());
+    EndCurrent("");
+    return;
+  }
+  std::string folder = OsCurrentFolder();
+  if (folder.empty()) {
+    std::fprintf(stderr, "xmasdemo: no recording: the current folder is unknown\n");
+    return;
+  }
+  if (FindOnPath("ffmpeg", std::getenv("PATH")).empty()) {
+    NoFfmpegLine("recording");
+    return;
+  }
+  // A name of its own, claimed now: an earlier recording is never written over, and
+  // the file takes it once it is whole.
+  std::string path, error;
+  for (int number = 1; number <= 9999 && path.empty() && error.empty(); ++number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "xmasdemo-%04d.mkv", number);
+    OsFile file = NoOsFile;
+    OsError made = OsCreate(folder + "/" + name, OsCreateMode::New, file);
+    if (!made) {
+      OsClose(file);
+      path = folder + "/" + name;
+    } else if (made.Kind != OsErrorKind::Exists) {
+      error = OsErrorText(made);
+    }
+  }
+  if (path.empty()) {
+    std::fprintf(stderr, "xmasdemo: no recording in %s: %s\n", folder.c_str(),
+                 error.empty() ? "xmasdemo-0001.mkv to xmasdemo-9999.mkv are all taken" : error.c_str());
+    return;
+  }
+  Session* s = StartSession(path, *RecordFormatOf(path), shape, true, error);
+  if (s == nullptr) {
+    OsRemove(path);
+    std::fprintf(stderr, "xmasdemo: no recording to %s: %s\n", path.c_str(), error.c_str());
+    return;
+  }
+  s->FromKey = true;
+  Current = s;
+  std::fprintf(stderr, "xmasdemo: recording to %s (Shift+F12 stops)\n", path.c_str());
+}
 
-void RecorderFrame(const uint8_t* screen, const uint8_t* dac) {
-  if (!Active) return;
+bool Recording() { return Current != nullptr && (Current->Frames > 0 || Current->From == 0); }
+
+void RecorderFrame(uint32_t retrace, const uint8_t* screen, const uint8_t* dac) {
+  if (!Finishing.empty()) ReapFinished();
+  Session* s = Current;
+  if (s == nullptr) return;
+  if (s->Frames == 0 && retrace < s->From) return;
+  if (s->HasTo && retrace >= s->To) {
+    EndCurrent("");
+    return;
+  }
+  if (s->Overflowed) {
+    std::fprintf(stderr, "xmasdemo: ffmpeg fell %zu s behind, so the recording %s ends here, at %s; the show goes on\n",
+                 RecorderQueueFrames / RetracesPerSecond, s->FinalPath.c_str(), Seconds(s->Frames).c_str());
+    EndCurrent("");
+    return;
+  }
+  if (s->Frames == 0) s->FirstRetrace = retrace;
   for (;;) {
     bool failed = false;
     {
-      std::unique_lock<std::mutex> hold(Lock);
-      if (SlotCount < FrameSlots && !WriteFailed) {
-        FrameSlot& slot = Slots[(SlotHead + SlotCount) % FrameSlots];
+      std::unique_lock<std::mutex> hold(s->Lock);
+      if (s->Count < RecorderQueueFrames && !s->WriteFailed) {
+        FrameSlot& slot = s->Slots[(s->Head + s->Count) % RecorderQueueFrames];
         std::memcpy(slot.Screen, screen, VgaBytes);
         std::memcpy(slot.Dac, dac, sizeof slot.Dac);
-        ++SlotCount;
+        ++s->Count;
         break;
       }
-      failed = WriteFailed;
-      if (!failed) Changed.wait_for(hold, std::chrono::milliseconds(100));
+      failed = s->WriteFailed;
+      if (!failed && s->RealTime) s->Overflowed = true;
+      if (!failed && !s->RealTime) s->Changed.wait_for(hold, std::chrono::milliseconds(100));
     }
-    // ffmpeg has gone: the end says why.
-    if (failed) Halt(2);
+    if (s->Overflowed) {
+      RecorderFrame(retrace, screen, dac);   // says so and ends it
+      return;
+    }
+    if (failed) {
+      // ffmpeg has gone: the end says why.
+      if (s->Asked) Halt(2);
+      EndCurrent("");
+      return;
+    }
     HostHaltOnSignal();
   }
-  WakeWriter();
-  ++Frames;
-  Settle();
+  Wake(*s);
+  ++s->Frames;
+  if (s->Format->Sound) Settle(*s);
 }
 
 void RecorderSamples(const int16_t* stereo, size_t frames) {
+  Session* s = Current;
   // Sound from before the first frame belongs to no picture.
-  if (!Active || Frames == 0) return;
-  Ahead.insert(Ahead.end(), stereo, stereo + 2 * frames);
-  Settle();
+  if (s == nullptr || s->Frames == 0 || !s->Format->Sound) return;
+  s->Ahead.insert(s->Ahead.end(), stereo, stereo + 2 * frames);
+  Settle(*s);
 }
 
 bool RecorderFinish() {
-  if (!Active) return true;
-  Active = false;
-  // The sound to the sample of the last frame.
-  uint64_t due = SoundDue(Frames);
-  size_t ahead = Ahead.size() / 2;
-  if (SoundSent < due) {
-    size_t now = static_cast<size_t>(std::min<uint64_t>(ahead, due - SoundSent));
-    SendSound(Ahead.data(), now);
-    SoundSent += now;
-    SendSilence(due - SoundSent);
-    SoundSent = due;
+  if (Current != nullptr) {
+    std::string nothing;
+    if (Current->Frames == 0 && Current->From > 0) {
+      nothing = "the run ended at frame " + std::to_string(RetraceCount()) + ", before --record-from " +
+                std::to_string(Current->From);
+    }
+    EndCurrent(nothing);
   }
-  Ahead.clear();
-  {
-    std::lock_guard<std::mutex> hold(Lock);
-    Closing = true;
-  }
-  WakeWriter();
-  Writer.join();
-  OsCloseWaker(Wake);
-  OsChildEnd end;
-  OsError waited = OsWaitChild(Child, end);
-  FinishedFrames = Frames;
-  FinishedSound = SoundSent;
-  std::string failure;
-  if (waited) {
-    failure = "ffmpeg could not be waited for: " + OsErrorText(waited);
-  } else if (end.Signalled) {
-    failure = "ffmpeg was ended by signal " + std::to_string(end.Code);
-  } else if (end.Code != 0) {
-    failure = "ffmpeg failed with exit code " + std::to_string(end.Code);
-  } else if (WriteFailed) {
-    failure = "ffmpeg stopped reading";
-  } else if (Frames == 0) {
-    failure = "no frame was shown";
-  } else if (OsError error = OsRename(PartPath, FinalPath)) {
-    failure = OsErrorText(error);
-  }
-  if (failure.empty()) return true;
-  OsRemove(PartPath);
-  std::fprintf(stderr, "xmasdemo: the recording %s was not written: %s\n", FinalPath.c_str(), failure.c_str());
-  return false;
+  // Every file whole before the program ends.
+  for (Session* s : Finishing) Report(s);
+  Finishing.clear();
+  bool fine = !AskedFailed;
+  AskedFailed = false;
+  return fine;
 }
 
-uint64_t RecordedFrames() { return Active ? Frames : FinishedFrames; }
-uint64_t RecordedSoundFrames() { return Active ? SoundSent : FinishedSound; }
+uint64_t RecordedFrames() { return Current != nullptr ? Current->Frames : LastFrames; }
+uint64_t RecordedSoundFrames() { return Current != nullptr ? Current->SoundSent : LastSound; }

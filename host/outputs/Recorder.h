@@ -1,7 +1,8 @@
-// The recorder (--record): the show as a video with its sound, made by the ffmpeg
-// program from raw frames and samples piped to it. It is no back end: it sits beside
-// whichever runs, takes every presented frame from the host's present and every
-// rendered sample from the back end's sound side, on the show's thread.
+// The recorder (--record, and Shift+F12 in the window): the show as a video with its
+// sound, made by the ffmpeg program from the 320x200 screens and the samples piped to
+// it. It is no back end: it sits beside whichever runs, takes every presented frame
+// from the host's present and every rendered sample from the back end's sound side, on
+// the show's thread, and hands them to a writer thread of its own.
 #pragma once
 
 #include <cstddef>
@@ -17,37 +18,67 @@
 // 4:3) or, with square pixels, 5x5 (1600x1000).
 PixelBlock CaptureBlock(Aspect shape);
 
-// The screen through the colour table as 8-bit RGB, each pixel a block: rows of
-// 320 * block.Width * 3 bytes, 200 * block.Height of them.
-void ScaleToRgb(const uint8_t* screen, const uint8_t* dac, PixelBlock block, uint8_t* rgb);
+// What goes down the pipe for each frame: the pixels as colour indices, then the colour
+// table as 256 words 0xAARRGGBB in the machine's byte order (ffmpeg's pal8). A video
+// gets the 320x200 screen and ffmpeg scales it; a GIF gets it scaled here, nearest
+// pixel, to 640x480 (640x400 square), as no filter of ffmpeg keeps a frame's own colours.
+struct PipeFrame {
+  int Width, Height;
+  size_t Bytes() const { return static_cast<size_t>(Width) * static_cast<size_t>(Height) + 1024; }
+};
+PipeFrame PipeFrameOf(const RecordFormat& format, Aspect shape);
+// The screen and its colour table (6 bits a component) as that frame; out holds Bytes().
+void PackFrame(PipeFrame frame, const uint8_t* screen, const uint8_t* dac, uint8_t* out);
 
-// The program of that name on PATH (an executable regular file), as a path; empty
+// ffmpeg's filter that makes each screen pixel an exact block: the indices through
+// their colours first, then nearest-neighbour scaling, which only repeats pixels.
+std::string ExactScaleFilter(PixelBlock block);
+
+// GIF delays are whole hundredths of a second, and browsers play anything under 2/100
+// as 10/100: 2/100, 50 frames a second, is the fastest they honour.
+constexpr int GifFramesPerSecond = 50;
+
+// The program of that name on PATH (a plain file that may be run), as a path; empty
 // when there is none.
 std::string FindOnPath(const char* name, const char* path);
 
-// The argument vector of the ffmpeg run: raw RGB frames of width x height at 70 a
-// second on descriptor 3, 48 kHz stereo 16-bit samples on descriptor 4, written to
-// output (a name that ffmpeg can never take for an option or a protocol).
-std::vector<std::string> FfmpegArguments(const RecordFormat& format, int width, int height,
-                                         bool realTime, const std::string& output);
+// The argument vector of the ffmpeg run: the pipe's frames at 70 a second on the first
+// input, 48 kHz stereo 16-bit samples on the second (not for a GIF), written to output
+// (a name that ffmpeg can never take for an option or a protocol). The inputs are
+// named as the child will see them ("pipe:3").
+std::vector<std::string> FfmpegArguments(const RecordFormat& format, Aspect shape, bool realTime,
+                                         const std::string& videoInput, const std::string& audioInput,
+                                         const std::string& output);
+
+// The frames the writer may hold back, and the sound with them, when ffmpeg falls
+// behind: five seconds (350 frames of 64,768 bytes, 22.7 MB). Headless the show then
+// waits for ffmpeg; in the window the recording ends there, and the show goes on.
+constexpr size_t RecorderQueueFrames = 5 * 70;
 
 // Before the show starts: finds ffmpeg, makes the file's stand-in beside it and starts
-// ffmpeg. A missing ffmpeg or an unwritable folder is a clear line on standard error
-// and exit code 2. realTime: the frames come as they are shown (the window).
+// ffmpeg, for --record. A missing ffmpeg or an unwritable folder is a clear line on
+// standard error and exit code 2. realTime: the frames come as they are shown (the
+// window). With --record-from and --record-to only those retraces are recorded.
 void RecorderStart(const HostOptions& options, bool realTime);
+// Shift+F12 in the window: starts a recording into the current folder
+// (xmasdemo-NNNN.mkv, the next free number) or stops the one under way; a line on
+// standard error says which. A recording that cannot start says why; the show goes on.
+void RecorderToggle(Aspect shape);
+// Whether frames are being recorded now (the window's title says so).
 bool Recording();
-// Each presented frame, once.
-void RecorderFrame(const uint8_t* screen, const uint8_t* dac);
+// Each presented frame, once, with the retrace it is shown at.
+void RecorderFrame(uint32_t retrace, const uint8_t* screen, const uint8_t* dac);
 // The sound as it was rendered, in order. The recording's sound follows its frames:
-// by its end, exactly 48,000 / 70 frames of sound for each frame of picture, to the
-// sample; sound that runs more than a quarter of a second ahead of or behind the
-// picture (a show held up, a pause, no audio device) is dropped or filled with silence.
+// by its end, exactly the sound of its retraces (48,000 / 70 frames of sound each,
+// the fraction carried), to the sample; sound that runs more than a quarter of a
+// second ahead of or behind the picture (a pause, no audio device) is dropped or
+// filled with silence.
 void RecorderSamples(const int16_t* stereo, size_t frames);
-// Ends the recording: ffmpeg gets the end of both streams and finishes the file, which
-// then takes its name. False, with the reason on standard error and no file left, when
-// ffmpeg failed. Nothing when not recording.
+// Ends the recordings: ffmpeg gets the end of both streams and finishes the file, which
+// then takes its name, and this waits for every recording still being finished. False,
+// with the reason on standard error and no file left, when a --record one failed.
 bool RecorderFinish();
 
-// Counts of the recording under way or just finished, for tests.
+// Counts of the recording under way or the last one ended, for tests.
 uint64_t RecordedFrames();
 uint64_t RecordedSoundFrames();

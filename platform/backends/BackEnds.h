@@ -22,6 +22,10 @@ struct BackEndSettings {
   bool KeepSound = false;     // what is played is kept for TakeSound
   // The viewer asked for a screenshot of the frame on show (nullptr: there is none).
   void (*Screenshot)(const uint8_t* screen, const uint8_t* dac) = nullptr;
+  // The viewer asked to start or stop a recording, and whether one is under way (for
+  // the title); nullptr: there is no recorder.
+  void (*Record)() = nullptr;
+  bool (*Recording)() = nullptr;
   // Whether the host has something to act on (a signal came): a sleep that would go on
   // returns now instead (nullptr: never).
   bool (*Interrupted)() = nullptr;

@@ -16,7 +16,8 @@ struct PcKeystroke {
 bool TranslateKey(SDL_Keycode key, uint16_t modifiers, PcKeystroke& keystroke);
 
 // The keys the host keeps for the viewer: F11 and Alt+Enter (either Enter key,
-// either Alt) toggle full screen, F12 takes a screenshot; with any modifiers.
-enum class ViewerKey { None, FullScreen, Screenshot };
+// either Alt) toggle full screen, F12 takes a screenshot, Shift+F12 starts or stops a
+// recording; with any other modifiers.
+enum class ViewerKey { None, FullScreen, Screenshot, Record };
 ViewerKey ViewerKeyOf(SDL_Keycode key, uint16_t modifiers);
 bool IsFullScreenToggle(SDL_Keycode key, uint16_t modifiers);

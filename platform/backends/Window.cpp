@@ -56,6 +56,8 @@ bool KeepSound = false;   // the callback hands its sound over for the host (--w
 SampleRing Played;
 void (*Screenshot)(const uint8_t* screen, const uint8_t* dac) = nullptr;
 bool (*Interrupted)() = nullptr;
+void (*Record)() = nullptr;
+bool (*RecordingNow)() = nullptr;
 
 std::string Variable(const char* name) {
   const char* value = std::getenv(name);
@@ -380,6 +382,18 @@ void ToggleFullScreen() {
   SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
 }
 
+// The title says when the show is paused and when it is being recorded.
+bool TitleRecording = false;
+void ShowTitle() {
+  if (Window == nullptr) return;
+  TitleRecording = RecordingNow != nullptr && RecordingNow();
+  bool paused = Clock.Paused();
+  SDL_SetWindowTitle(Window, paused && TitleRecording ? "xmasdemo (paused, recording)"
+                             : paused                 ? "xmasdemo (paused)"
+                             : TitleRecording         ? "xmasdemo (recording)"
+                                                      : "xmasdemo");
+}
+
 bool WindowStart(const BackEndSettings& settings) {
   if (SdlStarted) return AudioDevice != 0;
   Pixels = settings.Pixels;
@@ -389,6 +403,8 @@ bool WindowStart(const BackEndSettings& settings) {
   Volume = settings.Volume;
   KeepSound = settings.KeepSound;
   Screenshot = settings.Screenshot;
+  Record = settings.Record;
+  RecordingNow = settings.Recording;
   Interrupted = settings.Interrupted;
   Played.Clear();
   // The host catches the signals itself; SDL would leave one that
@@ -414,6 +430,7 @@ bool WindowStart(const BackEndSettings& settings) {
   SDL_StopTextInput();
   FrameForget(Shown);
   FramesDrawn = 0;
+  TitleRecording = false;
   SDL_ShowWindow(Window);
   bool sound = !settings.NoSoundCard && OpenAudio();
   AskForShortSlices();
@@ -453,12 +470,11 @@ void TogglePause() {
   if (Clock.Paused()) {
     Clock.Resume();
     if (AudioDevice != 0) SDL_PauseAudioDevice(AudioDevice, 0);
-    SDL_SetWindowTitle(Window, "xmasdemo");
   } else {
     Clock.Pause();
     if (AudioDevice != 0) SDL_PauseAudioDevice(AudioDevice, 1);
-    SDL_SetWindowTitle(Window, "xmasdemo (paused)");
   }
+  ShowTitle();
 }
 
 void PumpNow() {
@@ -478,6 +494,12 @@ void PumpNow() {
             continue;
           case ViewerKey::Screenshot:
             if (event.key.repeat == 0 && Screenshot != nullptr && Shown.Valid) Screenshot(Shown.Screen, Shown.Dac);
+            continue;
+          case ViewerKey::Record:
+            if (event.key.repeat == 0 && Record != nullptr) {
+              Record();
+              ShowTitle();
+            }
             continue;
           case ViewerKey::None:
             break;
@@ -545,6 +567,8 @@ void WindowSleepUntil(uint64_t time) {
 
 void WindowPresent(const uint8_t* screen, const uint8_t* dac) {
   if (Window == nullptr) return;
+  // A recording may begin or end by itself (--record-from, --record-to, ffmpeg behind).
+  if (RecordingNow != nullptr && RecordingNow() != TitleRecording) ShowTitle();
   if (FrameChanges(Shown, screen, dac, Changed)) Draw(false);
 }
 

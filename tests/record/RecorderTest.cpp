@@ -2,10 +2,12 @@
 // frames, and how many frames and samples reach ffmpeg (through a stand-in ffmpeg
 // that only counts and keeps what it is sent).
 #include <gtest/gtest.h>
+#include <glob.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,7 @@ TEST(RecordFormats, ComeFromTheExtensionInAnyCase) {
       {"x.WebM", "webm"},         {"-x.mp4", "mp4"},        {"show.avi", nullptr},
       {"show", nullptr},          {".mp4", nullptr},        {"dir/.mkv", nullptr},
       {"show.mp4.txt", nullptr},  {"", nullptr},            {"mp4", nullptr},
+      {"wave.gif", "gif"},        {"WAVE.GIF", "gif"},      {".gif", nullptr},
   };
   for (const Case& c : cases) {
     const RecordFormat* format = RecordFormatOf(c.Path);
@@ -41,9 +44,24 @@ TEST(RecordFormats, ComeFromTheExtensionInAnyCase) {
   }
 }
 
+// The argument after option, or empty.
+std::string After(const std::vector<std::string>& arguments, const std::string& option) {
+  for (size_t i = 0; i + 1 < arguments.size(); ++i) {
+    if (arguments[i] == option) return arguments[i + 1];
+  }
+  return "";
+}
+
+std::string Joined(const std::vector<std::string>& arguments) {
+  std::string joined;
+  for (const std::string& argument : arguments) joined += argument + " ";
+  return joined;
+}
+
 TEST(RecordFormats, TheOutputIsOneArgumentThatFfmpegCannotTakeForAnOption) {
-  for (const char* name : {"-y.mp4", "http://x/show.mp4", "a b.mkv", "pipe:1.webm"}) {
-    std::vector<std::string> arguments = FfmpegArguments(*RecordFormatOf(name), 1600, 1200, false, name);
+  for (const char* name : {"-y.mp4", "http://x/show.mp4", "a b.mkv", "pipe:1.webm", "-x.gif"}) {
+    std::vector<std::string> arguments =
+        FfmpegArguments(*RecordFormatOf(name), Aspect::FourByThree, false, "pipe:3", "pipe:4", name);
     ASSERT_FALSE(arguments.empty());
     EXPECT_EQ(arguments.front(), "ffmpeg");
     EXPECT_EQ(arguments.back(), std::string("file:") + name);
@@ -52,38 +70,84 @@ TEST(RecordFormats, TheOutputIsOneArgumentThatFfmpegCannotTakeForAnOption) {
     ASSERT_GE(arguments.size(), 3u);
     EXPECT_EQ(arguments[arguments.size() - 3], "-f");
   }
-  std::vector<std::string> video = FfmpegArguments(*RecordFormatOf("a.mp4"), 1600, 1000, true, "a.mp4");
-  std::string joined;
-  for (const std::string& argument : video) joined += argument + " ";
-  EXPECT_NE(joined.find("-video_size 1600x1000 -framerate 70 "), std::string::npos) << joined;
-  EXPECT_NE(joined.find("-ar 48000 -ac 2 "), std::string::npos) << joined;
-  EXPECT_NE(joined.find("-i pipe:3 "), std::string::npos) << joined;
-  EXPECT_NE(joined.find("-i pipe:4 "), std::string::npos) << joined;
-  EXPECT_NE(joined.find("-preset veryfast"), std::string::npos) << joined;
 }
 
-TEST(RecordFrames, EveryScreenPixelIsAnExactBlockOfItsColour) {
+TEST(RecordFormats, FfmpegGetsTheSmallFramesAndScalesThemToExactBlocksTaggedBt709) {
+  for (Aspect shape : {Aspect::FourByThree, Aspect::Square}) {
+    std::vector<std::string> video =
+        FfmpegArguments(*RecordFormatOf("a.mp4"), shape, true, "pipe:3", "pipe:4", "a.mp4");
+    std::string joined = Joined(video);
+    EXPECT_NE(joined.find("-f rawvideo -pix_fmt pal8 -video_size 320x200 -framerate 70 "), std::string::npos)
+        << joined;
+    EXPECT_NE(joined.find("-ar 48000 -ac 2 "), std::string::npos) << joined;
+    EXPECT_NE(joined.find("-i pipe:3 "), std::string::npos) << joined;
+    EXPECT_NE(joined.find("-i pipe:4 "), std::string::npos) << joined;
+    EXPECT_NE(joined.find("-preset veryfast"), std::string::npos) << joined;
+    // The exact blocks come first, in RGB; only then the encoder's colours.
+    PixelBlock block = CaptureBlock(shape);
+    EXPECT_EQ(ExactScaleFilter(block), shape == Aspect::Square ? "format=rgb24,scale=1600:1000:flags=neighbor"
+                                                               : "format=rgb24,scale=1600:1200:flags=neighbor");
+    EXPECT_EQ(After(video, "-vf"),
+              ExactScaleFilter(block) + ",scale=out_color_matrix=bt709:out_range=tv,format=yuv420p");
+    EXPECT_EQ(After(video, "-colorspace"), "bt709");
+    EXPECT_EQ(After(video, "-color_primaries"), "bt709");
+    EXPECT_EQ(After(video, "-color_trc"), "bt709");
+    EXPECT_EQ(After(video, "-color_range"), "tv");
+  }
+  // A GIF: its own frames, no sound, 50 frames a second, looping.
+  std::vector<std::string> gif =
+      FfmpegArguments(*RecordFormatOf("a.gif"), Aspect::FourByThree, false, "pipe:3", "", "a.gif");
+  std::string joined = Joined(gif);
+  EXPECT_NE(joined.find("-pix_fmt pal8 -video_size 640x480 -framerate 70 "), std::string::npos) << joined;
+  EXPECT_EQ(joined.find("pipe:4"), std::string::npos) << joined;
+  EXPECT_EQ(joined.find("1:a"), std::string::npos) << joined;
+  EXPECT_EQ(After(gif, "-vf"), "fps=50");
+  EXPECT_EQ(After(gif, "-loop"), "0");
+  EXPECT_EQ(After(gif, "-c:v"), "gif");
+}
+
+TEST(RecordFrames, ThePipeGetsTheIndicesAndTheColourTableAsPal8) {
   std::vector<uint8_t> screen(VgaBytes);
   for (int i = 0; i < VgaBytes; ++i) screen[static_cast<size_t>(i)] = static_cast<uint8_t>((i * 7 + i / 320) & 0xFF);
   std::vector<uint8_t> dac(768);
-  for (int i = 0; i < 768; ++i) dac[static_cast<size_t>(i)] = static_cast<uint8_t>((i * 5) % 64);
-  for (Aspect shape : {Aspect::FourByThree, Aspect::Square}) {
-    PixelBlock block = CaptureBlock(shape);
-    EXPECT_EQ(block.Width, 5);
-    EXPECT_EQ(block.Height, shape == Aspect::Square ? 5 : 6);
-    const int width = VgaWidth * block.Width, height = VgaHeight * block.Height;
-    std::vector<uint8_t> rgb(static_cast<size_t>(width) * static_cast<size_t>(height) * 3, 0xEE);
-    ScaleToRgb(screen.data(), dac.data(), block, rgb.data());
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        uint8_t index = screen[static_cast<size_t>((y / block.Height) * VgaWidth + x / block.Width)];
-        const uint8_t* pixel = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-        for (int c = 0; c < 3; ++c) {
-          uint8_t v = dac[index * 3u + static_cast<unsigned>(c)];
-          ASSERT_EQ(pixel[c], static_cast<uint8_t>((v << 2) | (v >> 4))) << x << "," << y;
-        }
+  for (int i = 0; i < 768; ++i) {
+    dac[static_cast<size_t>(i)] = static_cast<uint8_t>((i * 5) % 64 | (i % 3 == 0 ? 0xC0 : 0));
+  }
+  auto expectTable = [&](const uint8_t* table) {
+    for (int i = 0; i < 256; ++i) {
+      uint32_t word = 0;
+      std::memcpy(&word, table + 4 * i, 4);
+      EXPECT_EQ(word >> 24, 0xFFu) << i;
+      for (int c = 0; c < 3; ++c) {
+        uint32_t v = dac[static_cast<size_t>(i * 3 + c)] & 0x3Fu;
+        ASSERT_EQ((word >> (16 - 8 * c)) & 0xFF, (v << 2) | (v >> 4)) << i << " " << c;
       }
     }
+  };
+  PipeFrame video = PipeFrameOf(*RecordFormatOf("a.mkv"), Aspect::FourByThree);
+  ASSERT_EQ(video.Bytes(), 65024u);
+  std::vector<uint8_t> out(video.Bytes(), 0xEE);
+  PackFrame(video, screen.data(), dac.data(), out.data());
+  EXPECT_TRUE(std::equal(screen.begin(), screen.end(), out.begin()));
+  expectTable(out.data() + VgaBytes);
+  // A GIF's frame, nearest pixel: 2 x 2 blocks, or 2 wide and rows of 2 and 3 for 4:3.
+  for (Aspect shape : {Aspect::FourByThree, Aspect::Square}) {
+    PipeFrame gif = PipeFrameOf(*RecordFormatOf("a.gif"), shape);
+    EXPECT_EQ(gif.Width, 640);
+    EXPECT_EQ(gif.Height, shape == Aspect::Square ? 400 : 480);
+    std::vector<uint8_t> big(gif.Bytes(), 0xEE);
+    PackFrame(gif, screen.data(), dac.data(), big.data());
+    std::vector<int> rows(200, 0);
+    for (int y = 0; y < gif.Height; ++y) {
+      int source = y * 200 / gif.Height;
+      ++rows[static_cast<size_t>(source)];
+      for (int x = 0; x < gif.Width; ++x) {
+        ASSERT_EQ(big[static_cast<size_t>(y * gif.Width + x)], screen[static_cast<size_t>(source * 320 + x / 2)])
+            << x << "," << y;
+      }
+    }
+    for (int count : rows) EXPECT_TRUE(shape == Aspect::Square ? count == 2 : count == 2 || count == 3);
+    expectTable(big.data() + 640 * gif.Height);
   }
 }
 
@@ -113,7 +177,16 @@ class RecorderCounts : public ::testing::Test {
   }
   void TearDown() override { RestorePath(SavedPath); }
 
-  std::string Part() const { return Options.RecordFile + "." + std::to_string(getpid()) + ".part"; }
+  void Frame() { RecorderFrame(Retrace++, Screen.data(), Dac.data()); }
+  // Parts of recordings still beside the file.
+  size_t Parts() const {
+    glob_t found{};
+    std::string pattern = Options.RecordFile + ".*.part";
+    size_t count = glob(pattern.c_str(), 0, nullptr, &found) == 0 ? found.gl_pathc : 0;
+    globfree(&found);
+    return count;
+  }
+  uint32_t Retrace = 0;
   uint64_t VideoBytes() const { return FfmpegVideoBytes(Options.RecordFile); }
   std::vector<int16_t> Sound() const { return FfmpegSound(Options.RecordFile); }
   static uint64_t Due(uint64_t frames) { return frames * PlayerSampleRate / RetracesPerSecond; }
@@ -124,7 +197,7 @@ class RecorderCounts : public ::testing::Test {
   std::vector<uint8_t> Dac = std::vector<uint8_t>(768, 9);
 };
 
-constexpr uint64_t FrameBytes = 1600ull * 1200 * 3;
+constexpr uint64_t FrameBytes = 64000 + 1024;
 
 TEST_F(RecorderCounts, InLockstepEveryFrameAndEverySampleGoesThroughInOrder) {
   RecorderStart(Options, false);
@@ -132,7 +205,7 @@ TEST_F(RecorderCounts, InLockstepEveryFrameAndEverySampleGoesThroughInOrder) {
   std::vector<int16_t> sent;
   const uint64_t frames = 75;
   for (uint64_t k = 1; k <= frames; ++k) {
-    RecorderFrame(Screen.data(), Dac.data());
+    Frame();
     size_t count = static_cast<size_t>(Due(k) - Due(k - 1));
     std::vector<int16_t> samples(2 * count);
     for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(sent.size() + i);
@@ -148,13 +221,13 @@ TEST_F(RecorderCounts, InLockstepEveryFrameAndEverySampleGoesThroughInOrder) {
   // The finished file took its name.
   struct stat info {};
   EXPECT_EQ(stat(Options.RecordFile.c_str(), &info), 0);
-  EXPECT_NE(stat(Part().c_str(), &info), 0);
+  EXPECT_EQ(Parts(), 0u);
 }
 
 TEST_F(RecorderCounts, TheLastFramesSoundIsFilledToTheSample) {
   RecorderStart(Options, false);
-  RecorderFrame(Screen.data(), Dac.data());
-  RecorderFrame(Screen.data(), Dac.data());
+  Frame();
+  Frame();
   std::vector<int16_t> some(2 * 100, 5);
   RecorderSamples(some.data(), 100);
   ASSERT_TRUE(RecorderFinish());
@@ -170,17 +243,17 @@ TEST_F(RecorderCounts, SoundFromBeforeTheFirstFrameOrFarAheadOfThePictureIsDropp
   RecorderStart(Options, true);
   std::vector<int16_t> early(2 * 1000, 7);
   RecorderSamples(early.data(), 1000);   // no frame yet
-  RecorderFrame(Screen.data(), Dac.data());
+  Frame();
   // Two seconds at once, numbered, then only frames: the sound is held to a quarter
   // of a second ahead of the picture, and what is kept is the newest.
   std::vector<int16_t> burst(2 * 96000);
   for (size_t i = 0; i < burst.size(); ++i) burst[i] = static_cast<int16_t>(i / 2 % 30000);
   RecorderSamples(burst.data(), 96000);
-  for (int k = 0; k < 9; ++k) RecorderFrame(Screen.data(), Dac.data());
+  for (int k = 0; k < 9; ++k) Frame();
   ASSERT_TRUE(RecorderFinish());
   std::vector<int16_t> sound = Sound();
   ASSERT_EQ(sound.size(), 2 * Due(10));
-  EXPECT_EQ(VideoBytes(), 10 * 1600ull * 1000 * 3);
+  EXPECT_EQ(VideoBytes(), 10 * FrameBytes);
   // The first frame's share came first; nothing of the early sound.
   for (size_t i = 0; i < 2 * Due(1); ++i) ASSERT_EQ(sound[i], static_cast<int16_t>(i / 2 % 30000)) << i;
   // Then the sound from a quarter of a second before the burst's end.
@@ -191,12 +264,115 @@ TEST_F(RecorderCounts, SoundFromBeforeTheFirstFrameOrFarAheadOfThePictureIsDropp
 TEST_F(RecorderCounts, WithoutSoundThePictureGetsSilenceToTheSample) {
   RecorderStart(Options, true);
   const uint64_t frames = 140;   // two seconds
-  for (uint64_t k = 0; k < frames; ++k) RecorderFrame(Screen.data(), Dac.data());
+  for (uint64_t k = 0; k < frames; ++k) Frame();
   ASSERT_TRUE(RecorderFinish());
   EXPECT_EQ(VideoBytes(), frames * FrameBytes);
   std::vector<int16_t> sound = Sound();
   ASSERT_EQ(sound.size(), 2 * Due(frames));
   for (int16_t sample : sound) ASSERT_EQ(sample, 0);
+}
+
+// As headless: each retrace's frame, then the sound of that retrace, every sample
+// numbered by its place in the whole run.
+class RecorderClips : public RecorderCounts {
+ protected:
+  void Run(uint32_t retraces) {
+    for (uint32_t r = 0; r < retraces; ++r) {
+      RecorderFrame(r, Screen.data(), Dac.data());
+      size_t count = static_cast<size_t>(Due(r + 1) - Due(r));
+      std::vector<int16_t> samples(2 * count);
+      for (size_t i = 0; i < count; ++i) samples[2 * i] = samples[2 * i + 1] = static_cast<int16_t>((Due(r) + i) % 30000);
+      RecorderSamples(samples.data(), count);
+    }
+  }
+  // The run's sound from retrace a to retrace b, numbered as Run numbers it.
+  std::vector<int16_t> SoundOf(uint32_t a, uint32_t b) const {
+    std::vector<int16_t> sound;
+    for (uint64_t i = Due(a); i < Due(b); ++i) sound.insert(sound.end(), 2, static_cast<int16_t>(i % 30000));
+    return sound;
+  }
+};
+
+TEST_F(RecorderClips, TakeExactlyTheFramesAndTheSamplesOfTheirRetraces) {
+  struct Case {
+    uint32_t From;
+    bool HasTo;
+    uint32_t To;
+    uint32_t Run;   // retraces the run lasts
+    uint32_t First, End;   // the retraces recorded
+  };
+  const Case cases[] = {
+      {0, true, 5, 40, 0, 5},       // from the start
+      {7, true, 38, 60, 7, 38},     // a stretch, its sound's fraction carried from retrace 7 on
+      {13, false, 0, 50, 13, 50},   // to the end of the run
+      {10, true, 300, 25, 10, 25},  // the run ends first: what was shown
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.From) + ".." + std::to_string(c.To));
+    Options.RecordFile = MakeTempDirectory("clip") + "/clip.mkv";
+    Options.RecordFrom = c.From;
+    Options.HaveRecordTo = c.HasTo;
+    Options.RecordTo = c.To;
+    RecorderStart(Options, false);
+    EXPECT_EQ(Recording(), c.From == 0);
+    Run(c.Run);
+    EXPECT_FALSE(Recording() && c.HasTo && c.To <= c.Run);
+    ASSERT_TRUE(RecorderFinish());
+    EXPECT_EQ(RecordedFrames(), c.End - c.First);
+    EXPECT_EQ(VideoBytes(), (c.End - c.First) * FrameBytes);
+    std::vector<int16_t> sound = Sound();
+    EXPECT_EQ(sound.size(), 2 * (Due(c.End) - Due(c.First)));
+    EXPECT_TRUE(sound == SoundOf(c.First, c.End));
+    struct stat info {};
+    EXPECT_EQ(stat(Options.RecordFile.c_str(), &info), 0);
+  }
+}
+
+TEST_F(RecorderClips, ARunThatEndsBeforeTheClipLeavesNoFileAndSaysSo) {
+  Options.RecordFrom = 100;
+  RecorderStart(Options, false);
+  Run(30);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(RecorderFinish());
+  std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_NE(errors.find("before --record-from 100"), std::string::npos) << errors;
+  struct stat info {};
+  EXPECT_NE(stat(Options.RecordFile.c_str(), &info), 0);
+  EXPECT_EQ(Parts(), 0u);
+}
+
+TEST_F(RecorderCounts, InTheWindowAnEncoderThatFallsBehindEndsTheRecordingNotTheShow) {
+  // This ffmpeg takes no picture until told to (or ten seconds have passed).
+  std::string go = Dir + "/go";
+  RestorePath(SavedPath);
+  SavedPath = InstallCountingFfmpeg(
+      Dir, "i=0; while [ ! -e '" + go + "' ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done; cat");
+  RecorderStart(Options, true);
+  testing::internal::CaptureStderr();
+  std::vector<int16_t> some(2 * 686, 3);
+  uint32_t shown = 0;
+  // Far more than the queue holds, at once: none of them may wait for ffmpeg.
+  for (; shown < 3 * RecorderQueueFrames; ++shown) {
+    Frame();
+    RecorderSamples(some.data(), 686);
+  }
+  bool stillRecording = Recording();
+  uint64_t kept = RecordedFrames();
+  WriteFileText(go, "");
+  std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(stillRecording);
+  // The queue, and what the pipe and the writer held besides.
+  EXPECT_GE(kept, RecorderQueueFrames);
+  EXPECT_LT(kept, RecorderQueueFrames + 40);
+  EXPECT_NE(errors.find("ffmpeg fell 5 s behind, so the recording " + Options.RecordFile + " ends here"),
+            std::string::npos)
+      << errors;
+  ASSERT_TRUE(RecorderFinish());
+  // The file whole, to the frame it ended at, with its sound.
+  EXPECT_EQ(VideoBytes(), kept * FrameBytes);
+  EXPECT_EQ(Sound().size(), 2 * Due(kept));
+  struct stat info {};
+  EXPECT_EQ(stat(Options.RecordFile.c_str(), &info), 0);
 }
 
 TEST(SampleRingTest, HandsOverInOrderAcrossTheWrapAndCountsWhatItDropped) {

@@ -522,7 +522,7 @@ TEST_F(WindowBackEndTest, TheRecordingGetsEveryFrameAndThePlayedSoundInStep) {
   StopPlayer();
   DosSetDataDirectory("");
   RestorePath(path);
-  EXPECT_EQ(FfmpegVideoBytes(options.RecordFile), uint64_t{frames} * 1600 * 1200 * 3);
+  EXPECT_EQ(FfmpegVideoBytes(options.RecordFile), uint64_t{frames} * (64000 + 1024));
   std::vector<int16_t> sound = FfmpegSound(options.RecordFile);
   ASSERT_EQ(sound.size(), 2u * frames * 48000 / 70);
   // What the device played, from where the recording's sound begins: the recording
