@@ -7,22 +7,22 @@
 
 namespace {
 
-// x264 at its own speed headless; in the window it must keep up with 70 frames a
-// second beside the show. At 1600x1200 each frame x264 holds costs it about 10 MB, and
-// by default it holds some 90 (frame threads from the number of cores, 40 frames of
-// look-ahead): four threads and ten frames of look-ahead keep it near a quarter of
-// that for about 2 % more bytes.
-const char* const Mp4Encoding[] = {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-threads", "4",
-                                   "-x264-params", "rc-lookahead=10:sync-lookahead=0:ref=2:bframes=2",
+// Headless, x264 at a good speed in little memory: at 1600x1200 each frame x264 holds
+// costs it about 10 MB, and by default it holds near a hundred (frame threads from the
+// number of cores, 40 frames of look-ahead), 1 GB here. Three threads, three frames of
+// look-ahead, one reference and one B-frame keep ffmpeg under 200 MB, and the show's
+// still pictures lose nothing by it (the whole show's file is smaller than with the
+// defaults). In the window it must keep up with 70 frames a second beside the show.
+const char* const Mp4Encoding[] = {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-threads", "3",
+                                   "-x264-params", "rc-lookahead=3:sync-lookahead=0:ref=1:bframes=1",
                                    "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", nullptr};
-const char* const Mp4RealTime[] = {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-threads", "4",
-                                   "-x264-params", "sync-lookahead=0",
+const char* const Mp4RealTime[] = {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18",
                                    "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", nullptr};
-const char* const MkvEncoding[] = {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-threads", "4",
-                                   "-x264-params", "rc-lookahead=10:sync-lookahead=0:ref=2:bframes=2",
+const char* const MkvEncoding[] = {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-threads", "3",
+                                   "-x264-params", "rc-lookahead=3:sync-lookahead=0:ref=1:bframes=1",
                                    "-c:a", "flac", nullptr};
-const char* const MkvRealTime[] = {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-threads", "4",
-                                   "-x264-params", "sync-lookahead=0", "-c:a", "flac", nullptr};
+const char* const MkvRealTime[] = {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18",
+                                   "-c:a", "flac", nullptr};
 // VP9 is slow to encode: about 25 frames a second here headless, and only its
 // real-time setting keeps up with the window.
 const char* const WebmEncoding[] = {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-row-mt", "1",

@@ -385,28 +385,41 @@ PipeFrame PipeFrameOf(const RecordFormat& format, Aspect shape) {
 }
 
 void PackFrame(PipeFrame frame, const uint8_t* screen, const uint8_t* dac, uint8_t* out) {
-  if (frame.Width == VgaWidth && frame.Height == VgaHeight) {
-    std::memcpy(out, screen, VgaBytes);
-  } else {
-    const size_t width = static_cast<size_t>(frame.Width);
-    for (int y = 0; y < frame.Height; ++y) {
-      const uint8_t* source = screen + (y * VgaHeight / frame.Height) * VgaWidth;
-      uint8_t* row = out + static_cast<size_t>(y) * width;
-      if (y > 0 && (y - 1) * VgaHeight / frame.Height == y * VgaHeight / frame.Height) {
-        std::memcpy(row, row - width, width);
-        continue;
-      }
-      for (size_t x = 0; x < width; ++x) row[x] = source[x * VgaWidth / width];
+  uint32_t words[256];
+  for (int i = 0; i < 256; ++i) {
+    words[i] = 0xFF000000u;
+    for (int c = 0; c < 3; ++c) {
+      uint32_t v = dac[i * 3 + c] & 0x3Fu;
+      words[i] |= ((v << 2) | (v >> 4)) << (16 - 8 * c);
     }
   }
   uint8_t* table = out + static_cast<size_t>(frame.Width) * static_cast<size_t>(frame.Height);
+  std::memcpy(table, words, sizeof words);
+  if (frame.Width == VgaWidth && frame.Height == VgaHeight) {
+    std::memcpy(out, screen, VgaBytes);
+    return;
+  }
+  // ffmpeg's GIF encoder loses pixels of a colour that two entries of the table hold
+  // (the show's tables have such twins): each colour goes by its first entry.
+  uint8_t first[256];
   for (int i = 0; i < 256; ++i) {
-    uint32_t word = 0xFF000000u;
-    for (int c = 0; c < 3; ++c) {
-      uint32_t v = dac[i * 3 + c] & 0x3Fu;
-      word |= ((v << 2) | (v >> 4)) << (16 - 8 * c);
+    first[i] = static_cast<uint8_t>(i);
+    for (int j = 0; j < i; ++j) {
+      if (words[j] == words[i]) {
+        first[i] = static_cast<uint8_t>(j);
+        break;
+      }
     }
-    std::memcpy(table + 4 * i, &word, 4);
+  }
+  const size_t width = static_cast<size_t>(frame.Width);
+  for (int y = 0; y < frame.Height; ++y) {
+    const uint8_t* source = screen + (y * VgaHeight / frame.Height) * VgaWidth;
+    uint8_t* row = out + static_cast<size_t>(y) * width;
+    if (y > 0 && (y - 1) * VgaHeight / frame.Height == y * VgaHeight / frame.Height) {
+      std::memcpy(row, row - width, width);
+      continue;
+    }
+    for (size_t x = 0; x < width; ++x) row[x] = first[source[x * VgaWidth / width]];
   }
 }
 
@@ -422,8 +435,8 @@ std::string FindOnPath(const char* name, const char* path) {
   for (;;) {
     size_t end = list.find(OsPathListSeparator(), start);
     std::string folder = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (folder.empty()) folder = ".";
-    std::string candidate = folder + "/" + file;
+    // An empty entry is the current folder.
+    std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + file;
     if (OsIsProgramFile(candidate)) return candidate;
     if (end == std::string::npos) return "";
     start = end + 1;

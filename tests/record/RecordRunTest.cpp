@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "host/outputs/Recorder.h"
+#include "support/FakeFfmpeg.h"
 #include "support/Files.h"
 #include "support/RunProgram.h"
 #include "support/Shell.h"
@@ -25,7 +27,7 @@ std::map<std::string, std::string> Probe(const std::string& file, const std::str
   std::string out = file + "." + stream.substr(0, 1) + ".probe";
   std::string command = "ffprobe -v error -select_streams " + stream +
                         " -count_frames -show_entries stream=codec_type,codec_name,width,height,r_frame_rate,"
-                        "duration,nb_read_frames,sample_rate,channels -show_entries format=duration "
+                        "duration,nb_read_frames,sample_rate,channels,color_space -show_entries format=duration "
                         "-of default=noprint_wrappers=1 '" + file + "' > '" + out + "' 2>&1";
   std::map<std::string, std::string> fields;
   if (Shell(command) != 0) return fields;
@@ -195,6 +197,145 @@ TEST_F(RecordFailure, AFolderThatCannotBeWrittenIsRefusedBeforeTheShow) {
   EXPECT_EQ(run.Result.ExitCode, 2);
   EXPECT_NE(run.Result.Errors.find("cannot record to missing/show.mp4"), std::string::npos) << run.Result.Errors;
   EXPECT_EQ(SplitLines(ReadFileText(run.Directory + "/trace")), std::vector<std::string>{"0 exit 2"});
+}
+
+}  // namespace
+
+namespace {
+
+constexpr uint64_t Due(uint64_t retraces) { return retraces * 48000 / 70; }
+
+TEST(RecordClip, HoldsExactlyTheFramesAndTheSamplesOfItsRetraces) {
+  if (!HaveFfmpeg()) GTEST_SKIP() << "no ffmpeg here";
+  const uint32_t from = 140, to = 271;
+  RecordedRun run = RunRecording("clip", {"--keys", ShortShow, "--record-from", std::to_string(from), "--record-to",
+                                          std::to_string(to), "--record", "clip.mkv", "--wav", "show.wav"});
+  ASSERT_TRUE(run.Result.Exited);
+  ASSERT_EQ(run.Result.ExitCode, 0) << run.Result.Errors;
+  // The run went on to its end after the clip.
+  EXPECT_GT(FramesShown(run.Directory + "/trace"), 500);
+  std::map<std::string, std::string> video = Probe(run.Directory + "/clip.mkv", "v:0");
+  EXPECT_EQ(video["nb_read_frames"], std::to_string(to - from));
+  EXPECT_EQ(video["color_space"], "bt709");
+  std::string decoded = run.Directory + "/decoded.raw";
+  ASSERT_EQ(Shell("ffmpeg -v error -i '" + run.Directory + "/clip.mkv' -map 0:a -f s16le -c:a pcm_s16le '" + decoded +
+                  "'"),
+            0);
+  std::vector<uint8_t> recorded = ReadFileBytes(decoded);
+  std::vector<uint8_t> wav = ReadFileBytes(run.Directory + "/show.wav");
+  ASSERT_GE(wav.size(), 44 + 4 * Due(to));
+  // The WAV's samples of those retraces, every one of them and no other.
+  ASSERT_EQ(recorded.size(), 4 * (Due(to) - Due(from)));
+  EXPECT_TRUE(std::equal(recorded.begin(), recorded.end(), wav.begin() + 44 + 4 * static_cast<std::ptrdiff_t>(Due(from))));
+}
+
+// The screen of a snapshot PNG as 320x200 RGB, through ffmpeg's own PNG reader.
+std::vector<uint8_t> SnapshotRgb(const std::string& png) {
+  std::string raw = png + ".rgb";
+  if (Shell("ffmpeg -v error -y -i '" + png + "' -f rawvideo -pix_fmt rgb24 '" + raw + "'") != 0) return {};
+  return ReadFileBytes(raw);
+}
+
+TEST(RecordClip, EveryScreenPixelIsAnExactBlockOfTheSnapshotsColour) {
+  if (!HaveFfmpeg()) GTEST_SKIP() << "no ffmpeg here";
+  // What the program pipes, kept by a stand-in, then scaled by ffmpeg as a recording
+  // scales it and written losslessly: every block against the snapshots.
+  std::string fake = MakeTempDirectory("record-exact");
+  std::string saved = InstallCountingFfmpeg(fake);
+  const uint32_t from = 650;
+  const std::vector<uint32_t> shots = {650, 700, 760};
+  std::vector<std::string> arguments = {"--keys", "200,1000", "--record-from", std::to_string(from), "--record-to",
+                                        "761", "--record", "clip.mp4"};
+  for (uint32_t shot : shots) {
+    arguments.push_back("--snapshot");
+    arguments.push_back(std::to_string(shot) + ":" + std::to_string(shot) + ".png");
+  }
+  RecordedRun run = RunRecording("exact", arguments);
+  RestorePath(saved);
+  ASSERT_TRUE(run.Result.Exited);
+  ASSERT_EQ(run.Result.ExitCode, 0) << run.Result.Errors;
+  std::string pal8 = run.Directory + "/clip.pal8";
+  WriteFileBytes(pal8, FfmpegVideo(run.Directory + "/clip.mp4"));
+  std::string scaled = run.Directory + "/scaled.rgb";
+  ASSERT_EQ(Shell("ffmpeg -v error -f rawvideo -pix_fmt pal8 -video_size 320x200 -framerate 70 -i '" + pal8 +
+                  "' -vf '" + ExactScaleFilter(PixelBlock{5, 6}) + "' -f rawvideo -pix_fmt rgb24 '" + scaled + "'"),
+            0);
+  std::vector<uint8_t> frames = ReadFileBytes(scaled);
+  const size_t frameBytes = 1600 * 1200 * 3;
+  ASSERT_EQ(frames.size(), 111 * frameBytes);
+  for (uint32_t shot : shots) {
+    SCOPED_TRACE(shot);
+    std::vector<uint8_t> screen = SnapshotRgb(run.Directory + "/" + std::to_string(shot) + ".png");
+    ASSERT_EQ(screen.size(), 320u * 200 * 3);
+    const uint8_t* frame = frames.data() + (shot - from) * frameBytes;
+    size_t wrong = 0;
+    for (size_t y = 0; y < 1200; ++y) {
+      for (size_t x = 0; x < 1600; ++x) {
+        const uint8_t* want = &screen[((y / 6) * 320 + x / 5) * 3];
+        const uint8_t* got = frame + (y * 1600 + x) * 3;
+        wrong += want[0] != got[0] || want[1] != got[1] || want[2] != got[2];
+      }
+    }
+    EXPECT_EQ(wrong, 0u);
+  }
+}
+
+TEST(RecordClip, AGifOfSantasWaveLoopsAtFiftyFramesASecondInTheClipsOwnColours) {
+  if (!HaveFfmpeg()) GTEST_SKIP() << "no ffmpeg here";
+  const uint32_t from = 670, to = 790;
+  RecordedRun run = RunRecording("gif", {"--seed", "137", "--keys", "200,800", "--record-from", std::to_string(from),
+                                         "--record-to", std::to_string(to), "--record", "wave.gif", "--snapshot",
+                                         std::to_string(from) + ":first.png"});
+  ASSERT_TRUE(run.Result.Exited);
+  ASSERT_EQ(run.Result.ExitCode, 0) << run.Result.Errors;
+  std::string gif = run.Directory + "/wave.gif";
+  std::map<std::string, std::string> video = Probe(gif, "v:0");
+  EXPECT_EQ(video["codec_name"], "gif");
+  EXPECT_EQ(video["width"], "640");
+  EXPECT_EQ(video["height"], "480");
+  // (B - A) / 70 s within one frame delay.
+  EXPECT_NEAR(std::stod(video["duration"]), (to - from) / 70.0, 0.02);
+  EXPECT_NEAR(std::stod(video["nb_read_frames"]), (to - from) * 50.0 / 70, 1);
+  std::vector<uint8_t> bytes = ReadFileBytes(gif);
+  std::string text(bytes.begin(), bytes.end());
+  EXPECT_NE(text.find("NETSCAPE2.0"), std::string::npos) << "no loop";
+  // The first frame is the snapshot, each pixel 2 wide and 2 or 3 tall, colour for
+  // colour (read by ImageMagick: ffmpeg's own GIF reader misses a frame's own palette).
+  std::string raw = run.Directory + "/first.rgb";
+  ASSERT_EQ(Shell("convert '" + gif + "[0]' rgb:'" + raw + "'"), 0);
+  std::vector<uint8_t> first = ReadFileBytes(raw);
+  std::vector<uint8_t> screen = SnapshotRgb(run.Directory + "/first.png");
+  ASSERT_EQ(first.size(), 640u * 480 * 3);
+  ASSERT_EQ(screen.size(), 320u * 200 * 3);
+  size_t wrong = 0;
+  for (size_t y = 0; y < 480; ++y) {
+    for (size_t x = 0; x < 640; ++x) {
+      const uint8_t* want = &screen[((y * 200 / 480) * 320 + x / 2) * 3];
+      const uint8_t* got = &first[(y * 640 + x) * 3];
+      wrong += want[0] != got[0] || want[1] != got[1] || want[2] != got[2];
+    }
+  }
+  EXPECT_EQ(wrong, 0u);
+}
+
+TEST(RecordClip, AWholeShowGifAndAClipThatEndsBeforeItBeginsAreRefused) {
+  struct Case {
+    std::vector<std::string> Arguments;
+    const char* Said;
+  };
+  const Case cases[] = {
+      {{"--record", "show.gif"}, "a .gif records a clip, not the whole show"},
+      {{"--record-from", "100", "--record", "show.gif"}, "a .gif records a clip, not the whole show"},
+      {{"--record-from", "100", "--record-to", "100", "--record", "a.mkv"}, "--record-to 100 is not after --record-from 100"},
+      {{"--record-to", "100"}, "--record-from and --record-to want --record FILE"},
+  };
+  for (const Case& c : cases) {
+    RecordedRun run = RunRecording("refused", c.Arguments);
+    ASSERT_TRUE(run.Result.Exited);
+    EXPECT_EQ(run.Result.ExitCode, 2);
+    EXPECT_NE(run.Result.Errors.find(c.Said), std::string::npos) << run.Result.Errors;
+    EXPECT_TRUE(OtherFiles(run.Directory).empty());
+  }
 }
 
 }  // namespace

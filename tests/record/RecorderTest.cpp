@@ -142,8 +142,11 @@ TEST(RecordFrames, ThePipeGetsTheIndicesAndTheColourTableAsPal8) {
       int source = y * 200 / gif.Height;
       ++rows[static_cast<size_t>(source)];
       for (int x = 0; x < gif.Width; ++x) {
-        ASSERT_EQ(big[static_cast<size_t>(y * gif.Width + x)], screen[static_cast<size_t>(source * 320 + x / 2)])
-            << x << "," << y;
+        // The same colour; of twins in the table, the first.
+        uint8_t index = big[static_cast<size_t>(y * gif.Width + x)];
+        uint8_t shown = screen[static_cast<size_t>(source * 320 + x / 2)];
+        ASSERT_LE(index, shown) << x << "," << y;
+        ASSERT_TRUE(std::equal(&dac[index * 3u], &dac[index * 3u] + 3, &dac[shown * 3u])) << x << "," << y;
       }
     }
     for (int count : rows) EXPECT_TRUE(shape == Aspect::Square ? count == 2 : count == 2 || count == 3);

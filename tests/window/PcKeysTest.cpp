@@ -120,7 +120,7 @@ TEST(KeyRows, EveryLetterAndDigitHasItsRowsScanCode) {
   EXPECT_EQ(seen.size(), static_cast<size_t>(keys));
 }
 
-TEST(KeyRows, TheViewersKeysAreAltEnterF11AndF12) {
+TEST(KeyRows, TheViewersKeysAreAltEnterF11F12AndShiftF12) {
   struct Case {
     SDL_Keycode Key;
     uint16_t Modifiers;
@@ -133,7 +133,9 @@ TEST(KeyRows, TheViewersKeysAreAltEnterF11AndF12) {
       {SDLK_F11, KMOD_NONE, ViewerKey::FullScreen},
       {SDLK_F11, KMOD_LCTRL, ViewerKey::FullScreen},
       {SDLK_F12, KMOD_NONE, ViewerKey::Screenshot},
-      {SDLK_F12, KMOD_LSHIFT, ViewerKey::Screenshot},
+      {SDLK_F12, KMOD_LCTRL, ViewerKey::Screenshot},
+      {SDLK_F12, KMOD_LSHIFT, ViewerKey::Record},
+      {SDLK_F12, KMOD_RSHIFT | KMOD_CAPS, ViewerKey::Record},
       {SDLK_RETURN, KMOD_NONE, ViewerKey::None},
       {SDLK_RETURN, KMOD_LCTRL, ViewerKey::None},
       {SDLK_SPACE, KMOD_LALT, ViewerKey::None},
