@@ -20,6 +20,9 @@
 #include "platform/Player.h"
 #include "host/Host.h"
 #include "platform/backends/Window.h"
+#include "host/outputs/Recorder.h"
+#include "support/FakeFfmpeg.h"
+#include "support/Files.h"
 #include "support/MachineReset.h"
 
 namespace {
@@ -81,11 +84,12 @@ class WindowPacingTest : public ::testing::Test {
     VideoReset();
   }
 
-  static void PushKey(SDL_Keycode key) {
+  static void PushKey(SDL_Keycode key, uint16_t modifiers = KMOD_NONE) {
     SDL_Event event{};
     event.type = SDL_KEYDOWN;
     event.key.state = SDL_PRESSED;
     event.key.keysym.sym = key;
+    event.key.keysym.mod = modifiers;
     event.key.windowID = SDL_GetWindowID(WindowHandle());
     ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
   }
@@ -197,6 +201,62 @@ TEST_F(WindowPacingTest, WithoutAGraphicsCardNoRendererIsMade) {
     for (const std::string& old : libraries) before = before || old == name;
     EXPECT_TRUE(before) << name << " loaded by the start";
   }
+}
+
+TEST_F(WindowPacingTest, ShiftF12RecordsIntoTheNextFreeNumberAndTheTitleSaysSo) {
+  std::string folder = MakeTempDirectory("window-key-record");
+  std::string path = InstallCountingFfmpeg(folder);
+  char before[4096];
+  ASSERT_NE(getcwd(before, sizeof before), nullptr);
+  ASSERT_EQ(chdir(folder.c_str()), 0);
+  WriteFileText(folder + "/xmasdemo-0001.mkv", "an earlier one\n");
+  StartBeam(Plain);
+  std::vector<uint8_t> screen(VgaBytes, 2), dac(768, 30);
+  auto frames = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      PassOneRetrace();
+      RecorderFrame(RetraceCount(), screen.data(), dac.data());
+      WindowHost.Machine->Present(screen.data(), dac.data());
+    }
+  };
+  testing::internal::CaptureStderr();
+  PushKey(SDLK_F12, KMOD_LSHIFT);
+  WindowHost.Machine->PumpEvents();
+  EXPECT_TRUE(Recording());
+  EXPECT_STREQ(SDL_GetWindowTitle(WindowHandle()), "xmasdemo (recording)");
+  frames(35);
+  PushKey(SDLK_PAUSE);
+  WindowHost.Machine->PumpEvents();
+  EXPECT_STREQ(SDL_GetWindowTitle(WindowHandle()), "xmasdemo (paused, recording)");
+  PushKey(SDLK_PAUSE);
+  WindowHost.Machine->PumpEvents();
+  PushKey(SDLK_F12, KMOD_RSHIFT);
+  WindowHost.Machine->PumpEvents();
+  EXPECT_FALSE(Recording());
+  EXPECT_STREQ(SDL_GetWindowTitle(WindowHandle()), "xmasdemo");
+  // The key typed nothing.
+  EXPECT_FALSE(BiosKeystrokeWaiting());
+  frames(5);
+  EXPECT_TRUE(RecorderFinish());
+  // And a second recording takes the number after.
+  PushKey(SDLK_F12, KMOD_LSHIFT);
+  WindowHost.Machine->PumpEvents();
+  frames(3);
+  WindowHost.Machine->Stop();
+  EXPECT_TRUE(RecorderFinish());
+  std::string errors = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(chdir(before), 0);
+  RestorePath(path);
+  EXPECT_NE(errors.find("xmasdemo: recording to " + folder + "/xmasdemo-0002.mkv (Shift+F12 stops)"),
+            std::string::npos)
+      << errors;
+  EXPECT_NE(errors.find("xmasdemo: recording stopped: " + folder + "/xmasdemo-0002.mkv (0.50 s)"), std::string::npos)
+      << errors;
+  EXPECT_NE(errors.find("xmasdemo: recording to " + folder + "/xmasdemo-0003.mkv"), std::string::npos) << errors;
+  EXPECT_EQ(ReadFileText(folder + "/xmasdemo-0001.mkv"), "an earlier one\n");
+  EXPECT_EQ(ReadFileText(folder + "/xmasdemo-0002.mkv"), "recorded\n");
+  EXPECT_EQ(ReadFileText(folder + "/xmasdemo-0003.mkv"), "recorded\n");
+  EXPECT_EQ(FfmpegVideoBytes(folder + "/xmasdemo-0002.mkv"), 35u * (64000 + 1024));
 }
 
 }  // namespace
