@@ -388,10 +388,7 @@ void PackFrame(PipeFrame frame, const uint8_t* screen, const uint8_t* dac, uint8
   uint32_t words[256];
   for (int i = 0; i < 256; ++i) {
     words[i] = 0xFF000000u;
-    for (int c = 0; c < 3; ++c) {
-      uint32_t v = dac[i * 3 + c] & 0x3Fu;
-      words[i] |= ((v << 2) | (v >> 4)) << (16 - 8 * c);
-    }
+    for (int c = 0; c < 3; ++c) words[i] |= static_cast<uint32_t>(ExpandColour(dac[i * 3 + c])) << (16 - 8 * c);
   }
   uint8_t* table = out + static_cast<size_t>(frame.Width) * static_cast<size_t>(frame.Height);
   std::memcpy(table, words, sizeof words);

@@ -211,13 +211,9 @@ TEST_F(WindowPacingTest, ShiftF12RecordsIntoTheNextFreeNumberAndTheTitleSaysSo) 
   ASSERT_EQ(chdir(folder.c_str()), 0);
   WriteFileText(folder + "/xmasdemo-0001.mkv", "an earlier one\n");
   StartBeam(Plain);
-  std::vector<uint8_t> screen(VgaBytes, 2), dac(768, 30);
+  // The host presents each frame to the recorder as the window shows it.
   auto frames = [&](int count) {
-    for (int i = 0; i < count; ++i) {
-      PassOneRetrace();
-      RecorderFrame(RetraceCount(), screen.data(), dac.data());
-      WindowHost.Machine->Present(screen.data(), dac.data());
-    }
+    for (int i = 0; i < count; ++i) PassOneRetrace();
   };
   testing::internal::CaptureStderr();
   PushKey(SDLK_F12, KMOD_LSHIFT);
