@@ -95,7 +95,7 @@ TEST(Spine, HelpAndVersion) {
   for (const char* option : {"--headless", "--keys", "--seed", "--no-sound-card", "--trace",
                              "--snapshot", "--wav", "--max-frames", "--data", "--version", "--record",
                              "--fullscreen", "--scale", "--pixels", "--aspect", "--volume", "--mute", "F11",
-                             "F12"}) {
+                             "F12", "--record-from", "--record-to", ".gif", "Shift+F12"}) {
     EXPECT_NE(help.Output.find(option), std::string::npos) << option;
   }
   ProgramResult version = RunProgram(XMASDEMO_BINARY, {"--version"});

@@ -67,6 +67,17 @@ TEST(Options, TheViewersOptionsFillTheirFields) {
   // A name that starts with a dash is still the file's name.
   ASSERT_EQ(Parse({"--record", "-show.webm"}, options, error), ParseResult::Run) << error;
   EXPECT_EQ(options.RecordFile, "-show.webm");
+  EXPECT_EQ(options.RecordFrom, 0u);
+  EXPECT_FALSE(options.HaveRecordTo);
+  // A clip; the order does not matter, and a GIF is one.
+  ASSERT_EQ(Parse({"--record-to=790", "--record", "wave.GIF", "--record-from", "670"}, options, error),
+            ParseResult::Run)
+      << error;
+  EXPECT_EQ(options.RecordFrom, 670u);
+  EXPECT_TRUE(options.HaveRecordTo);
+  EXPECT_EQ(options.RecordTo, 790u);
+  ASSERT_EQ(Parse({"--record", "a.mp4", "--record-to", "1"}, options, error), ParseResult::Run) << error;
+  EXPECT_EQ(options.RecordTo, 1u);
 }
 
 TEST(Options, FrameTimesAreTheWindows) {
@@ -168,6 +179,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"RecordUnknownExtension", {"--record", "show.avi"}},
         BadCase{"RecordOnlyExtension", {"--record", ".mp4"}},
         BadCase{"RecordFolderName", {"--record", "videos/.mp4"}},
+        BadCase{"RecordFromWords", {"--record", "a.mkv", "--record-from", "soon"}},
+        BadCase{"RecordToMissing", {"--record", "a.mkv", "--record-to"}},
+        BadCase{"RecordToWithoutRecord", {"--record-to", "70"}},
+        BadCase{"RecordFromWithoutRecord", {"--record-from", "70"}},
+        BadCase{"RecordToNotAfterFrom", {"--record", "a.mkv", "--record-from", "70", "--record-to", "70"}},
+        BadCase{"WholeShowGif", {"--record", "a.gif", "--record-from", "70"}},
         BadCase{"ScaleZero", {"--scale", "0"}}, BadCase{"ScaleTooBig", {"--scale", "17"}},
         BadCase{"ScaleWords", {"--scale", "big"}}, BadCase{"PixelsUnknown", {"--pixels", "round"}},
         BadCase{"PixelsMissing", {"--pixels"}}, BadCase{"AspectUnknown", {"--aspect", "16:9"}},
