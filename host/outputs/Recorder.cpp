@@ -136,7 +136,8 @@ bool WriteSome(OsFile pipe, const uint8_t* bytes, size_t& done, size_t size) {
   return !error || error.Kind == OsErrorKind::WouldBlock || error.Kind == OsErrorKind::Interrupted;
 }
 
-void WriterMain(Session* session) {
+// Not started in a web page, which runs no program.
+[[maybe_unused]] void WriterMain(Session* session) {
   Session& s = *session;
   // The host's interrupts go to the show's thread; a pipe that ffmpeg closed is a
   // failed write here.
