@@ -299,6 +299,14 @@ void EndCurrent(const std::string& nothingRecorded) {
   }
 }
 
+// In the window: ffmpeg has fallen the whole queue behind. The recording ends with
+// what it has, and the show goes on without waiting.
+void EndBehind(Session& s) {
+  std::fprintf(stderr, "xmasdemo: ffmpeg fell %zu s behind, so the recording %s ends here, at %s; the show goes on\n",
+               RecorderQueueFrames / RetracesPerSecond, s.FinalPath.c_str(), Seconds(s.Frames).c_str());
+  EndCurrent("");
+}
+
 [[noreturn]] void CannotRecord(const std::string& path, const std::string& what) {
   std::fprintf(stderr, "xmasdemo: cannot record to %s: %s\n", path.c_str(), what.c_str());
   Halt(2);
@@ -568,9 +576,7 @@ void RecorderFrame(uint32_t retrace, const uint8_t* screen, const uint8_t* dac) 
     return;
   }
   if (s->Overflowed) {
-    std::fprintf(stderr, "xmasdemo: ffmpeg fell %zu s behind, so the recording %s ends here, at %s; the show goes on\n",
-                 RecorderQueueFrames / RetracesPerSecond, s->FinalPath.c_str(), Seconds(s->Frames).c_str());
-    EndCurrent("");
+    EndBehind(*s);
     return;
   }
   if (s->Frames == 0) s->FirstRetrace = retrace;
@@ -590,7 +596,7 @@ void RecorderFrame(uint32_t retrace, const uint8_t* screen, const uint8_t* dac) 
       if (!failed && !s->RealTime) s->Changed.wait_for(hold, std::chrono::milliseconds(100));
     }
     if (s->Overflowed) {
-      RecorderFrame(retrace, screen, dac);   // says so and ends it
+      EndBehind(*s);
       return;
     }
     if (failed) {
