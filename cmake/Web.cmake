@@ -12,12 +12,14 @@ endif()
 set(XMAS_WEB_DEPS "" CACHE PATH "Where libopenmpt and zlib built for the web are installed (lib/, include/)")
 set(XMAS_WEB_DATA "" CACHE PATH "The native build folder that holds INTRO.DAT and BRIMWEL.DAT")
 set(XMAS_WEB_SITE "${CMAKE_BINARY_DIR}/site" CACHE PATH "Where the site is put together")
+set(XMAS_WEB_URL "" CACHE STRING "The address the site is published at (for the link preview's picture), if known")
+set(XMAS_PROJECT_URL "" CACHE STRING "The project's address, linked from the page's controls, if any")
 foreach(needed lib/libz.a lib/libopenmpt.a include/zlib.h include/libopenmpt/libopenmpt.h)
   if(NOT EXISTS "${XMAS_WEB_DEPS}/${needed}")
     message(FATAL_ERROR "XMAS_WEB_DEPS (${XMAS_WEB_DEPS}) has no ${needed}: scripts/web builds it")
   endif()
 endforeach()
-foreach(needed INTRO.DAT BRIMWEL.DAT)
+foreach(needed INTRO.DAT BRIMWEL.DAT xmasdemo icons/hicolor/64x64/apps/xmasdemo.png)
   if(NOT EXISTS "${XMAS_WEB_DATA}/${needed}")
     message(FATAL_ERROR "XMAS_WEB_DATA (${XMAS_WEB_DATA}) has no ${needed}: the native build makes it")
   endif()
@@ -55,8 +57,11 @@ function(xmas_web_site target)
     -sASYNCIFY_REMOVE=@${xmas_web_unwound}
     -sEXPORTED_RUNTIME_METHODS=callMain,FS
     -sEXPORTED_FUNCTIONS=_main)
+  # The files copied as they are; page.js, index.html and sw.js are finished by
+  # WebSite.cmake below.
   set(copied)
-  foreach(file ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/web/page.js
+  foreach(file ${CMAKE_SOURCE_DIR}/web/audio.js ${CMAKE_SOURCE_DIR}/web/screen.js
+               ${CMAKE_SOURCE_DIR}/web/manifest.webmanifest
                ${XMAS_WEB_DATA}/INTRO.DAT ${XMAS_WEB_DATA}/BRIMWEL.DAT)
     get_filename_component(name ${file} NAME)
     add_custom_command(OUTPUT ${XMAS_WEB_SITE}/${name}
@@ -66,5 +71,54 @@ function(xmas_web_site target)
       VERBATIM)
     list(APPEND copied ${XMAS_WEB_SITE}/${name})
   endforeach()
-  add_custom_target(site ALL DEPENDS ${copied} ${target})
+
+  # The pictures, from the show's own frames and icons: the title card behind the play
+  # button (320 x 200; the page scales it as it does the show), the village as the link
+  # preview (4:3 on black, 1200 x 630), and the icons for a home screen, all with sharp
+  # pixels. The native program makes the frames as --snapshot does.
+  find_program(XMAS_CONVERT convert REQUIRED)
+  set(frames ${CMAKE_BINARY_DIR}/frames)
+  set(icons ${XMAS_WEB_DATA}/icons/hicolor)
+  add_custom_command(OUTPUT ${frames}/title.png ${frames}/village.png
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${frames}
+    COMMAND ${XMAS_WEB_DATA}/xmasdemo --headless --no-sound-card --seed 7 --keys 300,1200
+            --data ${XMAS_WEB_DATA} --snapshot 250:${frames}/title.png --snapshot 1100:${frames}/village.png
+    DEPENDS ${XMAS_WEB_DATA}/xmasdemo ${XMAS_WEB_DATA}/INTRO.DAT ${XMAS_WEB_DATA}/BRIMWEL.DAT
+    COMMENT "The title card and the village for the site"
+    VERBATIM)
+  add_custom_command(OUTPUT ${XMAS_WEB_SITE}/poster.png ${XMAS_WEB_SITE}/preview.png
+                            ${XMAS_WEB_SITE}/icon-32.png ${XMAS_WEB_SITE}/icon-192.png
+                            ${XMAS_WEB_SITE}/icon-512.png
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${XMAS_WEB_SITE}
+    COMMAND ${CMAKE_COMMAND} -E copy ${frames}/title.png ${XMAS_WEB_SITE}/poster.png
+    COMMAND ${XMAS_CONVERT} ${frames}/village.png -filter point -resize 840x630!
+            -background black -gravity center -extent 1200x630 -strip PNG8:${XMAS_WEB_SITE}/preview.png
+    COMMAND ${CMAKE_COMMAND} -E copy ${icons}/32x32/apps/xmasdemo.png ${XMAS_WEB_SITE}/icon-32.png
+    COMMAND ${XMAS_CONVERT} ${icons}/64x64/apps/xmasdemo.png -filter point -resize 192x192 -strip
+            ${XMAS_WEB_SITE}/icon-192.png
+    COMMAND ${XMAS_CONVERT} ${icons}/256x256/apps/xmasdemo.png -filter point -resize 512x512 -strip
+            ${XMAS_WEB_SITE}/icon-512.png
+    DEPENDS ${frames}/title.png ${frames}/village.png ${icons}/32x32/apps/xmasdemo.png
+            ${icons}/64x64/apps/xmasdemo.png ${icons}/256x256/apps/xmasdemo.png
+    COMMENT "The site's pictures"
+    VERBATIM)
+  set(pictures poster.png preview.png icon-32.png icon-192.png icon-512.png)
+  foreach(name ${pictures})
+    list(APPEND copied ${XMAS_WEB_SITE}/${name})
+  endforeach()
+
+  # What the service worker keeps: all a visit needs (not the link preview).
+  set(kept index.html page.js xmasdemo.js xmasdemo.wasm INTRO.DAT BRIMWEL.DAT audio.js screen.js
+           manifest.webmanifest poster.png icon-32.png icon-192.png icon-512.png)
+  list(JOIN kept "," kept_arg)
+  add_custom_command(OUTPUT ${XMAS_WEB_SITE}/page.js ${XMAS_WEB_SITE}/index.html ${XMAS_WEB_SITE}/sw.js
+    COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR}/web -DSITE=${XMAS_WEB_SITE}
+            -DPROJECT_URL=${XMAS_PROJECT_URL} -DPUBLIC_URL=${XMAS_WEB_URL} -DKEPT=${kept_arg}
+            -P ${CMAKE_SOURCE_DIR}/cmake/WebSite.cmake
+    DEPENDS ${CMAKE_SOURCE_DIR}/cmake/WebSite.cmake ${CMAKE_SOURCE_DIR}/web/page.js
+            ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/web/sw.js ${copied} ${target}
+    COMMENT "Putting the site together"
+    VERBATIM)
+  add_custom_target(site ALL DEPENDS ${copied} ${XMAS_WEB_SITE}/page.js ${XMAS_WEB_SITE}/index.html
+                                     ${XMAS_WEB_SITE}/sw.js ${target})
 endfunction()

@@ -1,9 +1,11 @@
-// The page around the show. It loads the program and the data, waits for a first
-// click or key (browsers start sound only on one, and that one starts the page, not a
-// key for the show), then runs the show into the canvas with Web Audio, and says when
-// it has ended. The back end's half of the bargain is platform/backends/Browser.cpp,
-// which calls the hooks in Module.xmas. window.xmasdemo is there for tests and the
-// curious: trace() and exitCode, and a few figures.
+// The page around the show. It loads the program and the data behind a first screen
+// (the title card, a play button), waits for a first click, tap or key (browsers start
+// sound only on one, and that one starts the page, not a key for the show), then runs
+// the show into the canvas, its sound through an audio worklet, with controls over the
+// page, and says in plain words when it has ended or could not run. The back end's
+// half of the bargain is platform/backends/Browser.cpp, which calls the hooks in
+// Module.xmas. window.xmasdemo is there for tests and the curious: trace(), exitCode,
+// seed and a few figures.
 'use strict';
 
 (() => {
@@ -13,40 +15,93 @@
   const ShownWidth = 320;
   const ShownHeight = 240;
   const DataFiles = ['INTRO.DAT', 'BRIMWEL.DAT'];
-  const AudioFrames = 1024;   // about 21 ms a callback at 48 kHz
+  // What the build made: each data file's size and SHA-256, and the project's address.
+  const Site = { data: {}, project: '' };   // the build fills this line in
+  // Sound queued ahead of the worklet: the page's thread may stall this long, less a
+  // frame, without a gap; the sound comes this much after its picture.
+  const QueuedSeconds = 0.2;
+  const RenderFrames = 2048;        // the most mixed in one go
+  const ScriptFrames = 2048;        // without a worklet: the older callback's block
+  const ControlsShownFor = 3000;    // ms of stillness before the controls go
   const MaxQueuedKeys = 64;
+  const KeySpace = 32;
 
   const canvas = document.getElementById('screen');
-  const context = canvas.getContext('2d', { alpha: false });
+  const poster = document.getElementById('poster');
   const notice = document.getElementById('notice');
-  const message = document.getElementById('message');
+  const title = document.getElementById('title');
+  const what = document.getElementById('what');
+  const play = document.getElementById('play');
+  const hint = document.getElementById('hint');
   const detail = document.getElementById('detail');
   const again = document.getElementById('again');
+  const sharing = document.getElementById('sharing');
+  const share = document.getElementById('share');
+  const controls = document.getElementById('controls');
+  const fullButton = document.getElementById('full');
+  const pauseButton = document.getElementById('pause');
+  const pauseShape = document.getElementById('pauseShape');
+  const muteButton = document.getElementById('mute');
+  const muteShape = document.getElementById('muteShape');
+  const volume = document.getElementById('volume');
+  const project = document.getElementById('project');
+  const turn = document.getElementById('turn');
+  const PauseShape = pauseShape.getAttribute('d');
+  const PlayShape = 'M6 4l14 8-14 8z';
+  const SoundShape = muteShape.getAttribute('d');
+  const MutedShape = 'M3 9h4l5-5v16l-5-5H3zm11.6-.2 1.4-1.4 2.6 2.6 2.6-2.6 1.4 1.4-2.6 2.6 2.6 2.6-1.4 1.4-2.6-2.6-2.6 2.6-1.4-1.4 2.6-2.6z';
 
-  // ?seed=N&keys=LIST: the same as the program's --seed and --keys.
+  // ?seed=N&keys=LIST: the same as the program's --seed and --keys. Without a seed the
+  // page draws one, as the program would from the time of day, so that the end can
+  // give a link to the same show.
   const query = new URLSearchParams(location.search);
-  const args = ['--data', '/data', '--trace', '/trace.txt'];
-  if (query.has('seed')) args.push('--seed', query.get('seed'));
+  const seed = query.has('seed') ? query.get('seed') : String(randomSeed());
+  const args = ['--data', '/data', '--trace', '/trace.txt', '--seed', seed];
   if (query.has('keys')) args.push('--keys', query.get('keys'));
+
+  function randomSeed() {
+    // A day's hundredths of a second, as the DOS clock gives them.
+    const values = new Uint32Array(1);
+    if (window.crypto && crypto.getRandomValues) crypto.getRandomValues(values);
+    else values[0] = Math.floor(Math.random() * 0x100000000);
+    return values[0] % 8640000;
+  }
 
   let program = null;   // the compiled WebAssembly module, instantiated afresh for each run
   const data = new Map();
+  const badData = new Map();   // file name: what is wrong with it
   let run = null;       // this run's instance
   let upcoming = null;  // the next run's, made ahead
   let audio = null;
-  let processor = null;
+  let worklet = null;   // the AudioWorkletNode, or the older ScriptProcessorNode
+  let workletReady = null;
   let keys = [];        // key * 65536 + modifiers, as SDL names them
   let output = [];
   let finalTrace = '';
   let holdFrame = null;
+  let painter = null;   // the worker that draws, when the browser has one
+  let context2d = null; // else the page draws
+  let reads = 0;
+  const pendingReads = new Map();
+  let paused = false;
+  let muted = false;
+  let level = 1;        // the volume control's, 0 to 1
+  let controlsTimer = null;
+
+  // The sound's bookkeeping: frames mixed and sent, and the worklet's last word.
+  let rendered = 0;
+  let report = null;
 
   const xmasdemo = {
     // null while the show runs (and before), then its exit code.
     exitCode: null,
-    // loading, ready, running, ended, failed
+    // loading, ready, starting, running, ended, failed
     state: 'loading',
+    // The seed of this page's runs (the address's or one drawn).
+    seed: Number(seed),
+    paused: false,
     // Retraces ended in this run, and the real time (ms) the show's clock let go by
-    // (a hidden tab, a stall) instead of catching up with it.
+    // (a hidden tab, a long stall) instead of catching up with it.
     frames: 0,
     dropped: 0,
     // Milliseconds from navigation: the page ready for its first click, the click,
@@ -55,7 +110,10 @@
     startedAt: null,
     runningAt: null,
     firstFrameAt: null,
-    audio: { rate: 0, callbacks: 0, frames: 0, peak: 0 },
+    // The sound: the context's rate, frames mixed, the worklet's frames played and of
+    // silence where sound was due, its loudest output since the last report and
+    // overall, the queue it reported; kind: worklet, script or none.
+    audio: { kind: 'none', rate: 0, callbacks: 0, frames: 0, played: 0, starved: 0, peak: 0, level: 0, queued: 0 },
     audioState() {
       return audio === null ? 'none' : audio.state;
     },
@@ -66,6 +124,8 @@
       if (run === null) return finalTrace;
       return readTrace(run);
     },
+    // The canvas's pixels, 320 x 200 RGBA (a promise).
+    pixels,
     // Stops the show's clock once retrace frame has begun and is drawn (then held is
     // that frame), until resume().
     held: null,
@@ -78,14 +138,29 @@
       xmasdemo.held = null;
       if (run !== null) run._BrowserResume();
     },
+    setPaused,
+    setMuted,
   };
   window.xmasdemo = xmasdemo;
 
-  function say(text, more = '', button = false) {
-    message.textContent = text;
-    detail.textContent = more;
-    again.hidden = !button;
+  // The notice over the page: a heading, a line or two, and which buttons show.
+  function say({ heading, line = '', code = null, playButton = false, again: watchAgain = false, link = false }) {
+    title.textContent = heading;
+    what.hidden = !playButton;
+    play.hidden = !playButton;
+    hint.hidden = !playButton;
+    detail.textContent = line;
+    if (code !== null) {
+      detail.append(' ');
+      const command = document.createElement('code');
+      command.textContent = code;
+      detail.append(command);
+    }
+    detail.hidden = line === '' && code === null;
+    again.hidden = !watchAgain;
+    sharing.hidden = !link;
     notice.hidden = false;
+    showControls(false);
   }
 
   function readTrace(instance) {
@@ -112,63 +187,220 @@
       shownWidth = Math.min(width, (height * 4) / 3);
       shownHeight = (shownWidth * 3) / 4;
     }
-    canvas.style.width = `${shownWidth / ratio}px`;
-    canvas.style.height = `${shownHeight / ratio}px`;
+    for (const element of [canvas, poster]) {
+      element.style.width = `${shownWidth / ratio}px`;
+      element.style.height = `${shownHeight / ratio}px`;
+    }
+    // A phone held upright shows the picture small: it suggests turning it.
+    const upright = height > width && window.matchMedia('(pointer: coarse)').matches;
+    turn.hidden = !upright || xmasdemo.state !== 'running';
+  }
+
+  // The canvas is drawn in a worker where the browser can hand it over (the page's
+  // own thread then has no repaint to do for it), else here.
+  function setUpPainter() {
+    if (typeof canvas.transferControlToOffscreen === 'function' && typeof Worker === 'function') {
+      try {
+        const offscreen = canvas.transferControlToOffscreen();
+        painter = new Worker('screen.js');
+        painter.onmessage = (event) => {
+          const done = pendingReads.get(event.data.read);
+          pendingReads.delete(event.data.read);
+          if (done) done(new Uint8Array(event.data.pixels));
+        };
+        painter.onerror = (event) => console.warn('xmasdemo: the drawing worker:', event.message);
+        painter.postMessage({ canvas: offscreen }, [offscreen]);
+        return;
+      } catch (error) {
+        painter = null;
+      }
+    }
+    context2d = canvas.getContext('2d', { alpha: false });
   }
 
   function clearScreen() {
-    context.fillStyle = '#000';
-    context.fillRect(0, 0, ScreenWidth, ScreenHeight);
+    if (painter !== null) {
+      painter.postMessage({ clear: true });
+    } else {
+      context2d.fillStyle = '#000';
+      context2d.fillRect(0, 0, ScreenWidth, ScreenHeight);
+    }
   }
 
   function draw(pointer) {
-    const bytes = new Uint8ClampedArray(run.HEAPU8.buffer, pointer, ScreenWidth * ScreenHeight * 4);
-    context.putImageData(new ImageData(bytes, ScreenWidth, ScreenHeight), 0, 0);
+    const length = ScreenWidth * ScreenHeight * 4;
+    if (painter !== null) {
+      const copy = run.HEAPU8.slice(pointer, pointer + length);
+      painter.postMessage({ pixels: copy.buffer }, [copy.buffer]);
+    } else {
+      const bytes = new Uint8ClampedArray(run.HEAPU8.buffer, pointer, length);
+      context2d.putImageData(new ImageData(bytes, ScreenWidth, ScreenHeight), 0, 0);
+    }
     if (xmasdemo.firstFrameAt === null) xmasdemo.firstFrameAt = performance.now();
+  }
+
+  function pixels() {
+    if (painter === null) {
+      const bytes = context2d.getImageData(0, 0, ScreenWidth, ScreenHeight).data;
+      return Promise.resolve(new Uint8Array(bytes.buffer));
+    }
+    reads += 1;
+    const id = reads;
+    return new Promise((resolve) => {
+      pendingReads.set(id, resolve);
+      painter.postMessage({ read: id });
+    });
+  }
+
+  // The sound. The worklet plays what is sent to it; this keeps QueuedSeconds of it
+  // queued, mixing more at each animation frame and whenever the worklet reports.
+  function gain() {
+    return muted ? 0 : level * level;
   }
 
   function openAudio() {
     if (audio === null) return 0;
-    try {
-      processor = audio.createScriptProcessor(AudioFrames, 0, 2);
-    } catch (error) {
-      console.warn('xmasdemo: no audio:', error);
-      return 0;
+    const stats = xmasdemo.audio;
+    const rate = audio.sampleRate;
+    rendered = 0;
+    report = null;
+    if (workletReady === true) {
+      try {
+        worklet = new AudioWorkletNode(audio, 'xmasdemo-output', {
+          numberOfInputs: 0,
+          numberOfOutputs: 1,
+          outputChannelCount: [2],
+          processorOptions: { refillFrames: Math.round(rate * QueuedSeconds * 0.75) },
+        });
+        worklet.port.onmessage = (event) => {
+          report = { ...event.data, at: performance.now() };
+          stats.played = report.played;
+          stats.starved = report.starved;
+          stats.queued = report.queued;
+          stats.level = report.peak;
+          if (report.peak > stats.peak) stats.peak = report.peak;
+          pumpAudio();
+        };
+        worklet.port.postMessage({ gain: gain() });
+        worklet.connect(audio.destination);
+        stats.kind = 'worklet';
+      } catch (error) {
+        console.warn('xmasdemo: no audio worklet:', error);
+        worklet = null;
+      }
     }
-    const instance = run;
-    processor.onaudioprocess = (event) => {
-      const out = event.outputBuffer;
-      const frames = out.length;
-      const pointer = instance._BrowserRenderAudio(frames);
-      const left = new Float32Array(instance.HEAPF32.buffer, pointer, frames);
-      const right = new Float32Array(instance.HEAPF32.buffer, pointer + frames * 4, frames);
-      out.copyToChannel(left, 0);
-      out.copyToChannel(right, 1);
-      const stats = xmasdemo.audio;
+    if (worklet === null) {
+      // A browser without worklets (or a page not served securely) pulls the sound
+      // from a callback on this thread, as browsers did before.
+      try {
+        worklet = audio.createScriptProcessor(ScriptFrames, 0, 2);
+      } catch (error) {
+        console.warn('xmasdemo: no audio:', error);
+        return 0;
+      }
+      const instance = run;
+      worklet.onaudioprocess = (event) => {
+        const out = event.outputBuffer;
+        const frames = out.length;
+        const pointer = instance._BrowserRenderAudio(frames);
+        const left = new Float32Array(instance.HEAPF32.buffer, pointer, frames);
+        const right = new Float32Array(instance.HEAPF32.buffer, pointer + frames * 4, frames);
+        const g = gain();
+        const l = out.getChannelData(0);
+        const r = out.getChannelData(1);
+        for (let i = 0; i < frames; i += 1) {
+          l[i] = left[i] * g;
+          r[i] = right[i] * g;
+          const loud = Math.max(Math.abs(l[i]), Math.abs(r[i]));
+          if (loud > stats.peak) stats.peak = loud;
+        }
+        stats.callbacks += 1;
+        stats.frames += frames;
+        stats.played += frames;
+      };
+      worklet.connect(audio.destination);
+      stats.kind = 'script';
+    }
+    stats.rate = rate;
+    if (stats.kind === 'worklet') pumpAudio();
+    return rate | 0;
+  }
+
+  // Mixes what the worklet will need: its queue filled up to QueuedSeconds.
+  function pumpAudio() {
+    if (worklet === null || xmasdemo.audio.kind !== 'worklet' || run === null || paused) return;
+    const rate = audio.sampleRate;
+    let played = 0;
+    if (report !== null) {
+      // Played since its report, by the context's clock, at most what it had.
+      const since = report.queued > 0 ? Math.max(0, Math.round(audio.currentTime * rate) - report.frame) : 0;
+      played = report.played + Math.min(since, rendered - report.played);
+    }
+    let need = Math.round(rate * QueuedSeconds) - (rendered - played);
+    const stats = xmasdemo.audio;
+    while (need >= 128) {
+      const frames = Math.min(need, RenderFrames);
+      const pointer = run._BrowserRenderAudio(frames);
+      const heap = run.HEAPF32.buffer;
+      const left = new Float32Array(heap.slice(pointer, pointer + frames * 4));
+      const right = new Float32Array(heap.slice(pointer + frames * 4, pointer + frames * 8));
+      worklet.port.postMessage({ left, right }, [left.buffer, right.buffer]);
+      rendered += frames;
+      need -= frames;
       stats.callbacks += 1;
       stats.frames += frames;
-      for (let i = 0; i < frames; i += 1) {
-        const level = Math.max(Math.abs(left[i]), Math.abs(right[i]));
-        if (level > stats.peak) stats.peak = level;
-      }
-    };
-    processor.connect(audio.destination);
-    xmasdemo.audio.rate = audio.sampleRate;
-    return audio.sampleRate | 0;
+    }
   }
 
   function closeAudio() {
-    if (processor === null) return;
-    processor.onaudioprocess = null;
-    processor.disconnect();
-    processor = null;
+    if (worklet === null) return;
+    if (xmasdemo.audio.kind === 'worklet') {
+      worklet.port.onmessage = null;
+      worklet.port.postMessage({ flush: true });
+    } else {
+      worklet.onaudioprocess = null;
+    }
+    worklet.disconnect();
+    worklet = null;
+  }
+
+  function setMuted(on) {
+    muted = Boolean(on);
+    muteButton.setAttribute('aria-label', muted ? 'sound on' : 'mute');
+    muteButton.setAttribute('aria-pressed', String(muted));
+    muteShape.setAttribute('d', muted || level === 0 ? MutedShape : SoundShape);
+    if (worklet !== null && xmasdemo.audio.kind === 'worklet') worklet.port.postMessage({ gain: gain() });
+  }
+
+  function setLevel(value) {
+    level = Math.min(1, Math.max(0, value));
+    setMuted(level === 0 ? true : (muted && level > 0 ? false : muted));
+  }
+
+  // The viewer's pause: the show's clock and its sound stop together, as the window's.
+  function setPaused(on) {
+    if (xmasdemo.state !== 'running' || run === null) return;
+    paused = Boolean(on);
+    xmasdemo.paused = paused;
+    run._BrowserPause(paused ? 1 : 0);
+    if (audio !== null) {
+      if (paused) audio.suspend();
+      else if (!document.hidden) audio.resume();
+    }
+    pauseButton.setAttribute('aria-label', paused ? 'go on' : 'pause');
+    pauseButton.setAttribute('aria-pressed', String(paused));
+    pauseShape.setAttribute('d', paused ? PlayShape : PauseShape);
+    showControls(true);
   }
 
   // What Browser.cpp calls.
   const hooks = {
     nextFrame(pointer) {
       if (pointer) draw(pointer);
-      return new Promise((resolve) => requestAnimationFrame(resolve));
+      return new Promise((resolve) => requestAnimationFrame((stamp) => {
+        pumpAudio();
+        resolve(stamp);
+      }));
     },
     draw,
     openAudio,
@@ -187,35 +419,79 @@
     },
   };
 
+  function sameShowAddress() {
+    const next = new URLSearchParams();
+    next.set('seed', seed);
+    if (query.has('keys')) next.set('keys', query.get('keys'));
+    return `${location.origin}${location.pathname}?${next}`;
+  }
+
   function ended(code) {
     if (run !== null) finalTrace = readTrace(run);
     closeAudio();
     run = null;
     keys = [];
+    paused = false;
+    xmasdemo.paused = false;
     xmasdemo.exitCode = code;
     xmasdemo.state = 'ended';
+    console.info(`xmasdemo: exit code ${code}`);
     upcoming = instantiate();
     upcoming.catch(() => {});
-    const lines = output.slice();
-    lines.push(`exit code ${code}`);
-    say('the show has ended', lines.join('\n'), true);
-    again.focus();
+    controls.hidden = true;
+    turn.hidden = true;
+    if (code === 0) {
+      share.href = sameShowAddress();
+      share.textContent = share.href;
+      say({ heading: 'The show has ended', line: 'To watch the same show again or share it:', again: true, link: true });
+      again.focus();
+      return;
+    }
+    const broken = [...badData];
+    if (broken.length > 0) {
+      const [name, why] = broken[0];
+      say({ heading: 'The site is incomplete', line: `${name} ${why}: the site's files need copying again.` });
+    } else if (code === 2) {
+      say({ heading: 'The show could not start', line: `The address asks for what the show does not know: ${output.join(' ')}` });
+    } else {
+      say({ heading: 'The show stopped', line: output.join(' ') || `(exit code ${code})`, again: true });
+    }
   }
 
   function failed(what) {
     closeAudio();
     run = null;
     xmasdemo.state = 'failed';
-    say('the show could not run', what);
+    console.warn(`xmasdemo: ${what}`);
+    controls.hidden = true;
+    say({ heading: 'The show could not load', line: what });
   }
 
   function note(line) {
     const text = line.replace(/\r$/, '');
     output.push(text);
     xmasdemo.output.push(text);
+    console.warn(`xmasdemo: ${text}`);
+  }
+
+  async function digest(bytes) {
+    if (!(window.crypto && crypto.subtle)) return null;   // only where the page is served securely
+    const hash = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+    return [...hash].map((b) => b.toString(16).padStart(2, '0')).join('');
   }
 
   async function load() {
+    if (location.protocol === 'file:') {
+      xmasdemo.state = 'failed';
+      say({ heading: 'Serve this folder over HTTP',
+            line: 'Opened as a file, a browser loads none of the show\'s files. In this folder run',
+            code: 'python3 -m http.server' });
+      detail.append(' and open ');
+      const link = document.createElement('code');
+      link.textContent = 'http://localhost:8000/';
+      detail.append(link, '.');
+      return false;
+    }
     try {
       const response = await fetch('xmasdemo.wasm');
       if (!response.ok) throw new Error(`xmasdemo.wasm: ${response.status} ${response.statusText}`);
@@ -226,31 +502,42 @@
         : await WebAssembly.compile(await response.arrayBuffer());
       if (typeof createXmasdemo !== 'function') throw new Error('xmasdemo.js did not load');
     } catch (error) {
-      failed(String(error.message || error));
+      failed(navigator.onLine === false
+        ? 'The browser is offline, and this page has not been played here before.'
+        : `${error.message || error}. Reloading the page may help.`);
       return false;
     }
-    // A data file that cannot be fetched is left out: the show then says which one
-    // it could not open, as it would on a PC.
+    // A data file that cannot be fetched or is not what the build made is noted (the
+    // page then says the site is incomplete); the show still runs, and says in the
+    // console which datafile it could not read, as it would on a PC.
     await Promise.all(DataFiles.map(async (name) => {
       try {
         const response = await fetch(name);
         if (!response.ok) throw new Error(`${response.status} ${response.statusText}`);
-        data.set(name, new Uint8Array(await response.arrayBuffer()));
+        const bytes = new Uint8Array(await response.arrayBuffer());
+        data.set(name, bytes);
+        const expected = Site.data[name];
+        if (expected && (bytes.length !== expected.size ||
+                         ((await digest(bytes)) || expected.sha256) !== expected.sha256)) {
+          badData.set(name, 'is damaged');
+        }
       } catch (error) {
+        badData.set(name, 'is missing');
         console.warn(`xmasdemo: ${name}: ${error.message || error}`);
       }
     }));
     upcoming = instantiate();
     upcoming.catch(() => {});   // start() says what went wrong
     xmasdemo.readyAt = performance.now();
+    play.disabled = false;
+    hint.textContent = 'click, tap or press a key to start; sound on';
     // A click or key while it loaded has started the show already.
     if (xmasdemo.state === 'loading') {
       xmasdemo.state = 'ready';
-      say('click or press a key');
+      if (document.activeElement === document.body || document.activeElement === null) play.focus();
     }
     return true;
   }
-  const loaded = load();
 
   // A fresh instance of the program for each run, made ahead of its click: a program
   // that has ended cannot run again.
@@ -267,7 +554,7 @@
       print: note,
       printErr(line) {
         // The host's own lines say what went wrong; the runtime's go to the console.
-        if (line.startsWith('xmasdemo:')) note(line);
+        if (line.startsWith('xmasdemo:')) note(line.replace(/^xmasdemo: /, ''));
         else console.warn(line);
       },
       onExit: ended,
@@ -289,24 +576,36 @@
     // Made and resumed inside the click or key, or the browser keeps it silent.
     if (audio === null && typeof AudioContext === 'function') {
       try {
-        audio = new AudioContext();
+        audio = new AudioContext({ latencyHint: 'playback' });
+        workletReady = audio.audioWorklet
+          ? audio.audioWorklet.addModule('audio.js').then(() => { workletReady = true; }, (error) => {
+            console.warn('xmasdemo: no audio worklet:', error);
+            workletReady = false;
+          })
+          : false;
       } catch (error) {
         console.warn('xmasdemo: no audio:', error);
       }
     }
     if (audio !== null && audio.state !== 'running' && !document.hidden) audio.resume();
     if (!(await loaded)) return;
+    if (workletReady instanceof Promise) await workletReady;
     notice.hidden = true;
+    poster.hidden = true;
     clearScreen();
     keys = [];
     output = [];
     finalTrace = '';
+    paused = false;
+    xmasdemo.paused = false;
+    pauseShape.setAttribute('d', PauseShape);
+    pauseButton.setAttribute('aria-label', 'pause');
     xmasdemo.output = [];
     xmasdemo.exitCode = null;
     xmasdemo.frames = 0;
     xmasdemo.dropped = 0;
     xmasdemo.held = null;
-    xmasdemo.audio = { rate: 0, callbacks: 0, frames: 0, peak: 0 };
+    xmasdemo.audio = { kind: 'none', rate: 0, callbacks: 0, frames: 0, played: 0, starved: 0, peak: 0, level: 0, queued: 0 };
     let instance;
     try {
       instance = await (upcoming || instantiate());
@@ -318,6 +617,9 @@
     run = instance;
     xmasdemo.state = 'running';
     xmasdemo.runningAt = performance.now();
+    controls.hidden = false;
+    fit();
+    showControls(true);
     if (holdFrame !== null) instance._BrowserHoldAt(holdFrame);
     instance.callMain(args);
   }
@@ -345,9 +647,8 @@
     Numpad8: 0x40000060, Numpad9: 0x40000061,
     Insert: 0x40000049, Home: 0x4000004a, PageUp: 0x4000004b, End: 0x4000004d,
     PageDown: 0x4000004e, ArrowRight: 0x4000004f, ArrowLeft: 0x40000050,
-    ArrowDown: 0x40000051, ArrowUp: 0x40000052,
+    ArrowDown: 0x40000051, ArrowUp: 0x40000052, Pause: 0x40000048,
   };
-  const KeySpace = 32;
 
   function sdlKey(event) {
     if (event.key && event.key.length === 1 && /[a-z]/i.test(event.key) && /^Key[A-Z]$/.test(event.code)) {
@@ -371,16 +672,58 @@
     return modifiers;
   }
 
+  function fullScreenElement() {
+    return document.fullscreenElement || document.webkitFullscreenElement || null;
+  }
+
+  function canFullScreen() {
+    const root = document.documentElement;
+    return Boolean(document.fullscreenEnabled || document.webkitFullscreenEnabled) &&
+           Boolean(root.requestFullscreen || root.webkitRequestFullscreen);
+  }
+
   function toggleFullScreen() {
-    if (document.fullscreenElement) {
-      document.exitFullscreen().catch(() => {});
-    } else if (document.documentElement.requestFullscreen) {
-      document.documentElement.requestFullscreen().catch(() => {});
+    if (fullScreenElement()) {
+      const leave = document.exitFullscreen || document.webkitExitFullscreen;
+      Promise.resolve(leave.call(document)).catch(() => {});
+      return;
     }
+    const root = document.documentElement;
+    const enter = root.requestFullscreen || root.webkitRequestFullscreen;
+    if (!enter) return;
+    Promise.resolve(enter.call(root, { navigationUI: 'hide' })).then(() => {
+      // A phone that can, turns the picture sideways for its full width.
+      if (screen.orientation && screen.orientation.lock && window.matchMedia('(pointer: coarse)').matches) {
+        screen.orientation.lock('landscape').catch(() => {});
+      }
+    }, () => {});
   }
 
   function queueKey(key, modifiers) {
     if (keys.length < MaxQueuedKeys) keys.push(key * 65536 + modifiers);
+  }
+
+  // The controls come with movement and go after ControlsShownFor of stillness, but
+  // stay while paused, while one has the keyboard's focus or the pointer is on them.
+  let pointerOnControls = false;
+  function showControls(on) {
+    clearTimeout(controlsTimer);
+    const running = xmasdemo.state === 'running';
+    const shown = on && running;
+    controls.classList.toggle('idle', !shown);
+    turn.classList.toggle('idle', !shown);
+    if (shown) {
+      controlsTimer = setTimeout(() => {
+        if (paused || pointerOnControls || controls.contains(document.activeElement)) showControls(true);
+        else showControls(false);
+      }, ControlsShownFor);
+    } else if (controls.contains(document.activeElement)) {
+      document.activeElement.blur();
+    }
+  }
+
+  function controlsShown() {
+    return !controls.hidden && !controls.classList.contains('idle');
   }
 
   document.addEventListener('keydown', (event) => {
@@ -395,37 +738,108 @@
     if (key === null) return;
     const modifiers = sdlModifiers(event);
     const viewers = run._BrowserIsHostKey(key, modifiers);
-    if (viewers === 1) {
+    if (viewers === 1 || viewers === 3) {
       event.preventDefault();
-      if (!event.repeat) toggleFullScreen();
+      if (event.repeat) return;
+      if (viewers === 1) toggleFullScreen();
+      else setPaused(!paused);
+      return;
     }
     if (viewers !== 0) return;
+    // Keys for a control that has the focus (Tab took it there) are the control's.
+    if (controls.contains(event.target) && event.target !== document.body) {
+      showControls(true);
+      return;
+    }
+    if (event.key === 'Tab') {
+      showControls(true);
+      return;
+    }
     // The browser keeps its own shortcuts (reload, close); the show gets the key too.
     if (!event.ctrlKey && !event.metaKey) event.preventDefault();
     queueKey(key, modifiers);
   });
 
-  // A phone has no keyboard: a tap or click is a key (space) for the show.
+  // A phone has no keyboard: a tap or click is a key (space) for the show. A touch
+  // while the controls are away only brings them.
   canvas.parentElement.addEventListener('pointerdown', (event) => {
     if (xmasdemo.state !== 'running') return;
     if (event.pointerType === 'mouse' && event.button !== 0) return;
-    queueKey(KeySpace, 0);
+    if (event.pointerType !== 'mouse' && !controlsShown()) {
+      showControls(true);
+      return;
+    }
+    showControls(true);
+    if (!paused) queueKey(KeySpace, 0);
   });
+  let lastMove = null;
+  document.addEventListener('pointermove', (event) => {
+    // Some browsers send a move without one: only a real one shows them.
+    const at = `${event.screenX},${event.screenY}`;
+    if (at !== lastMove) showControls(true);
+    lastMove = at;
+  });
+  controls.addEventListener('pointerenter', () => { pointerOnControls = true; });
+  controls.addEventListener('pointerleave', () => { pointerOnControls = false; });
+  controls.addEventListener('focusin', () => showControls(true));
+
+  // A click leaves no focus on a button, so that Space goes to the show after it.
+  function control(button, action) {
+    button.addEventListener('click', (event) => {
+      action();
+      if (event.detail > 0) button.blur();
+      showControls(true);
+    });
+  }
+  control(fullButton, toggleFullScreen);
+  control(pauseButton, () => setPaused(!paused));
+  control(muteButton, () => setMuted(!muted));
+  volume.addEventListener('input', () => setLevel(Number(volume.value) / 100));
+  if (Site.project) {
+    project.href = Site.project;
+    project.hidden = false;
+  }
+  fullButton.hidden = !canFullScreen();
+
   notice.addEventListener('click', (event) => {
-    if (event.target === again) return;
+    if (event.target === again || event.target === share) return;
     if (xmasdemo.state === 'loading' || xmasdemo.state === 'ready') start();
   });
   again.addEventListener('click', () => start());
 
-  // A hidden tab has no animation frames, so the show waits; its sound waits with it.
+  // A hidden tab has no animation frames, so the show waits; its sound waits with it,
+  // and the time it was away is none of the show's.
   document.addEventListener('visibilitychange', () => {
     if (audio === null) return;
-    if (document.hidden) audio.suspend();
-    else if (xmasdemo.state === 'running') audio.resume();
+    if (document.hidden) {
+      audio.suspend();
+    } else if (xmasdemo.state === 'running') {
+      if (run !== null) run._BrowserDropGap();
+      if (!paused) audio.resume();
+    }
   });
 
+  function fullScreenChanged() {
+    const full = fullScreenElement() !== null;
+    fullButton.setAttribute('aria-label', full ? 'leave full screen' : 'full screen');
+    fit();
+  }
   window.addEventListener('resize', fit);
-  document.addEventListener('fullscreenchange', fit);
+  document.addEventListener('fullscreenchange', fullScreenChanged);
+  document.addEventListener('webkitfullscreenchange', fullScreenChanged);
+
+  setUpPainter();
   fit();
   clearScreen();
+  const loaded = load();
+
+  // Offline and installed: the service worker keeps this build's files (not for a
+  // page opened from a file, which has none).
+  if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+    window.addEventListener('load', () => {
+      navigator.serviceWorker.register('sw.js').catch((error) => {
+        console.warn('xmasdemo: no offline copy:', error.message || error);
+      });
+    });
+  }
 })();

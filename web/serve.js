@@ -13,6 +13,7 @@ const Types = {
   '.wasm': 'application/wasm',
   '.css': 'text/css; charset=utf-8',
   '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
 };
 
 // Serves root; resolves with the server once it listens. log: a line per request.

@@ -1,6 +1,7 @@
 // The browser back end (WebAssembly): the headless virtual clock, held back to real
 // time and stepped from the page's animation frames; the screen into a canvas; the
-// sound pulled by the Web Audio callback; the keys from the page. The show's loop runs
+// sound rendered when the page asks for it (it queues it for its audio worklet); the
+// keys from the page. The show's loop runs
 // on the page's only thread: where it would sleep, Asyncify unwinds it and the page
 // resumes it at the next animation frame. The page's side is web/page.js, which hands
 // its hooks in as Module.xmas.
@@ -24,7 +25,7 @@ static_assert(SDLK_a == 'a' && SDLK_1 == '1' && SDLK_RETURN == 13 && SDLK_DELETE
 static_assert(SDL_SCANCODE_F1 == 58 && SDL_SCANCODE_F12 == 69 && SDL_SCANCODE_INSERT == 73 &&
               SDL_SCANCODE_HOME == 74 && SDL_SCANCODE_PAGEUP == 75 && SDL_SCANCODE_END == 77 &&
               SDL_SCANCODE_PAGEDOWN == 78 && SDL_SCANCODE_RIGHT == 79 && SDL_SCANCODE_LEFT == 80 &&
-              SDL_SCANCODE_DOWN == 81 && SDL_SCANCODE_UP == 82);
+              SDL_SCANCODE_DOWN == 81 && SDL_SCANCODE_UP == 82 && SDL_SCANCODE_PAUSE == 72);
 static_assert(SDL_SCANCODE_KP_DIVIDE == 84 && SDL_SCANCODE_KP_MULTIPLY == 85 &&
               SDL_SCANCODE_KP_MINUS == 86 && SDL_SCANCODE_KP_PLUS == 87 &&
               SDL_SCANCODE_KP_ENTER == 88 && SDL_SCANCODE_KP_1 == 89 && SDL_SCANCODE_KP_9 == 97 &&
@@ -35,9 +36,10 @@ static_assert(KMOD_LSHIFT == 0x0001 && KMOD_LCTRL == 0x0040 && KMOD_LALT == 0x01
 namespace {
 
 constexpr uint64_t NanosPerMilli = 1000000;
-// Real time a single animation frame may add to the show's clock: a hidden tab, a
-// stall or a slow machine lose their gap instead of racing through it afterwards.
-constexpr double LongestStepMillis = 50;
+// Real time a single animation frame may add to the show's clock: a longer stall or a
+// slow machine lose the rest of their gap instead of racing through it afterwards. A
+// shorter stall is caught up, as the sound queued ahead of it plays on through it.
+constexpr double LongestStepMillis = 200;
 constexpr int MaxAudioFrames = 16384;
 
 uint64_t Clock = 0;        // the show's time, as headless: it jumps to what is slept to
@@ -48,6 +50,8 @@ bool AudioOpen = false;
 int AudioRate = 0;
 uint32_t HoldFrame = UINT32_MAX;
 bool Held = false;
+bool Paused = false;      // the viewer's pause: the clock stands, keys are not kept
+bool DropGap = false;     // the next animation frame's step is dropped (a hidden tab)
 
 FrameCopy Shown;
 bool Drawn = false;              // the canvas shows what Pixels hold
@@ -81,7 +85,13 @@ SDL_Keycode PageKey(uint32_t key) {
 void PageFrame() {
   double stamp = PageNextFrame(Drawn ? nullptr : Pixels);
   Drawn = true;
-  if (LastStamp >= 0 && stamp > LastStamp && !Held) {
+  if (Paused) {
+    LastStamp = -1;   // the pause's time is no real time of the show's
+    return;
+  }
+  if (LastStamp >= 0 && stamp > LastStamp && DropGap) {
+    PageDropped(stamp - LastStamp);
+  } else if (LastStamp >= 0 && stamp > LastStamp && !Held) {
     double step = stamp - LastStamp;
     if (step > LongestStepMillis) {
       PageDropped(step - LongestStepMillis);
@@ -89,6 +99,7 @@ void PageFrame() {
     }
     RealTime += static_cast<uint64_t>(step * NanosPerMilli);
   }
+  if (LastStamp >= 0) DropGap = false;
   LastStamp = stamp;
 }
 
@@ -98,6 +109,8 @@ bool BrowserStart(const BackEndSettings& settings) {
   FrameForget(Shown);
   Drawn = true;
   Blank = false;
+  Paused = false;
+  DropGap = false;
   Started = true;
   AudioRate = settings.NoSoundCard ? 0 : PageOpenAudio();
   AudioOpen = AudioRate > 0;
@@ -119,7 +132,7 @@ void BrowserPumpEvents();
 // Keys typed meanwhile come in after each animation frame, as the window takes them
 // while it sleeps: DOS's wait for a key passes retraces and nothing else.
 void BrowserSleepUntil(uint64_t time) {
-  while (time > RealTime || Held) {
+  while (time > RealTime || Held || Paused) {
     PageFrame();
     BrowserPumpEvents();
   }
@@ -130,6 +143,7 @@ void BrowserPumpEvents() {
   for (;;) {
     double packed = PageNextKey();
     if (packed < 0) return;
+    if (Paused) continue;   // what is typed during a pause is not kept for after it
     uint64_t bits = static_cast<uint64_t>(packed);
     PcKeystroke keystroke;
     if (TranslateKey(PageKey(static_cast<uint32_t>(bits >> 16)), static_cast<uint16_t>(bits & 0xFFFF),
@@ -183,8 +197,8 @@ const HostBackEnd BrowserHost = {"browser", BrowserStart, &BrowserMachine, nullp
 // What the page calls.
 extern "C" {
 
-// The Web Audio callback: frames of sound at the context's rate, left channel then
-// right, as floats. Never waits; silence when nothing plays.
+// The next frames of sound at the audio context's rate, left channel then right, as
+// floats, for the page to queue. Never waits; silence when nothing plays.
 EMSCRIPTEN_KEEPALIVE const float* BrowserRenderAudio(int frames) {
   if (frames < 0) frames = 0;
   if (frames > MaxAudioFrames) frames = MaxAudioFrames;
@@ -202,12 +216,22 @@ EMSCRIPTEN_KEEPALIVE const float* BrowserRenderAudio(int frames) {
 }
 
 // Whether a key is the viewer's, never one for the show: 1 switches full screen
-// (Alt+Enter, F11), 2 is the browser's own (F12, its developer tools); else 0.
+// (Alt+Enter, F11), 2 is the browser's own (F12, its developer tools), 3 pauses and
+// goes on (Pause, as in the window); else 0.
 EMSCRIPTEN_KEEPALIVE int BrowserIsHostKey(uint32_t pageKey, int modifiers) {
   SDL_Keycode key = PageKey(pageKey);
   if (IsFullScreenToggle(key, static_cast<uint16_t>(modifiers)) || key == SDLK_F11) return 1;
+  if (key == SDLK_PAUSE) return 3;
   return key == SDLK_F12 ? 2 : 0;
 }
+
+// The viewer's pause (the page stops its sound with it): the show's clock stands and
+// keys typed meanwhile are dropped; going on takes up the time where it stood.
+EMSCRIPTEN_KEEPALIVE void BrowserPause(int paused) { Paused = paused != 0; }
+
+// The time until the next animation frame is not the show's: a hidden tab's, whose
+// sound was suspended with it.
+EMSCRIPTEN_KEEPALIVE void BrowserDropGap() { DropGap = true; }
 
 // Stop the show's clock once the retrace of that number has begun and been drawn,
 // until BrowserResume (the page's test looks at the canvas then).

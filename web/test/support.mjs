@@ -123,11 +123,10 @@ export function nativeSnapshot(args, frame) {
   return execFileSync('convert', [png, '-depth', '8', 'rgba:-'], { maxBuffer: 1 << 22 });
 }
 
-// The canvas's own pixels, 320 x 200 RGBA.
+// The canvas's own pixels, 320 x 200 RGBA (read where it is drawn: in its worker).
 export async function canvasPixels(page) {
-  const bytes = await page.evaluate(() => {
-    const canvas = document.getElementById('screen');
-    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+  const bytes = await page.evaluate(async () => {
+    const data = await xmasdemo.pixels();
     let text = '';
     for (let i = 0; i < data.length; i += 1) text += String.fromCharCode(data[i]);
     return btoa(text);
