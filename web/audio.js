@@ -10,7 +10,7 @@ class XmasdemoOutput extends AudioWorkletProcessor {
     super();
     const settings = (options && options.processorOptions) || {};
     this.refill = settings.refillFrames || 0;   // queued frames to wait for after a gap
-    this.blocks = [];     // [left, right] Float32Arrays
+    this.blocks = [];     // Float32Arrays: a block's left channel, then its right
     this.offset = 0;      // frames of blocks[0] already played
     this.queued = 0;      // frames in blocks, less offset
     this.played = 0;      // frames played from the queue
@@ -19,12 +19,14 @@ class XmasdemoOutput extends AudioWorkletProcessor {
     this.gain = 1;
     this.peak = 0;        // the largest output level since the last report
     this.sinceReport = 0;
-    this.port.onmessage = (event) => {
+    const take = (event) => {
       const message = event.data;
-      if (message.left) {
-        this.blocks.push([message.left, message.right]);
-        this.queued += message.left.length;
+      if (message.sound) {
+        this.blocks.push(message.sound);
+        this.queued += message.sound.length / 2;
       }
+      // The page may send its sound by another way (through its drawing worker).
+      if (message.from) message.from.onmessage = take;
       if (typeof message.gain === 'number') this.gain = message.gain;
       if (message.flush) {
         this.blocks = [];
@@ -33,6 +35,7 @@ class XmasdemoOutput extends AudioWorkletProcessor {
         this.waiting = true;
       }
     };
+    this.port.onmessage = take;
   }
 
   process(inputs, outputs) {
@@ -43,11 +46,12 @@ class XmasdemoOutput extends AudioWorkletProcessor {
     if (this.waiting && this.queued >= Math.max(this.refill, frames)) this.waiting = false;
     let written = 0;
     while (!this.waiting && written < frames && this.blocks.length > 0) {
-      const [fromLeft, fromRight] = this.blocks[0];
-      const take = Math.min(frames - written, fromLeft.length - this.offset);
+      const block = this.blocks[0];
+      const length = block.length / 2;
+      const take = Math.min(frames - written, length - this.offset);
       for (let i = 0; i < take; i += 1) {
-        const l = fromLeft[this.offset + i] * this.gain;
-        const r = fromRight[this.offset + i] * this.gain;
+        const l = block[this.offset + i] * this.gain;
+        const r = block[length + this.offset + i] * this.gain;
         left[written + i] = l;
         right[written + i] = r;
         const level = Math.max(Math.abs(l), Math.abs(r));
@@ -57,7 +61,7 @@ class XmasdemoOutput extends AudioWorkletProcessor {
       this.offset += take;
       this.queued -= take;
       this.played += take;
-      if (this.offset === fromLeft.length) {
+      if (this.offset === length) {
         this.blocks.shift();
         this.offset = 0;
       }
@@ -72,7 +76,7 @@ class XmasdemoOutput extends AudioWorkletProcessor {
       }
     }
     this.sinceReport += frames;
-    if (this.sinceReport >= 1024) {
+    if (this.sinceReport >= 4096) {
       this.port.postMessage({
         played: this.played, starved: this.starved, queued: this.queued, peak: this.peak,
         frame: currentFrame + frames,

@@ -19,8 +19,9 @@
   const Site = { data: {}, project: '' };   // the build fills this line in
   // Sound queued ahead of the worklet: the page's thread may stall this long, less a
   // frame, without a gap; the sound comes this much after its picture.
-  const QueuedSeconds = 0.2;
-  const RenderFrames = 2048;        // the most mixed in one go
+  const QueuedSeconds = 0.22;
+  const MaxRenderFrames = 16384;    // the most mixed in one go (as Browser.cpp takes)
+  const TickMillis = 1000 / 70;     // the show is stepped at its own retrace rate
   const ScriptFrames = 2048;        // without a worklet: the older callback's block
   const ControlsShownFor = 3000;    // ms of stillness before the controls go
   const MaxQueuedKeys = 64;
@@ -80,6 +81,8 @@
   let finalTrace = '';
   let holdFrame = null;
   let painter = null;   // the worker that draws, when the browser has one
+  const spent = [];     // frame buffers the worker gave back, to be filled again
+  const MaxSpent = 16;
   let context2d = null; // else the page draws
   let reads = 0;
   const pendingReads = new Map();
@@ -91,6 +94,7 @@
   // The sound's bookkeeping: frames mixed and sent, and the worklet's last word.
   let rendered = 0;
   let report = null;
+  let soundThroughPainter = false;
 
   const xmasdemo = {
     // null while the show runs (and before), then its exit code.
@@ -140,6 +144,12 @@
     },
     setPaused,
     setMuted,
+    // The show's time less the sound's played (seconds): it stays the same while the
+    // two keep in step (it starts at what was queued before the first sound).
+    lag() {
+      if (audio === null || run === null) return null;
+      return xmasdemo.frames / 70 - playedNow() / audio.sampleRate;
+    },
   };
   window.xmasdemo = xmasdemo;
 
@@ -204,6 +214,10 @@
         const offscreen = canvas.transferControlToOffscreen();
         painter = new Worker('screen.js');
         painter.onmessage = (event) => {
+          if (event.data.spent) {
+            for (const buffer of event.data.spent) if (spent.length < MaxSpent) spent.push(buffer);
+            return;
+          }
           const done = pendingReads.get(event.data.read);
           pendingReads.delete(event.data.read);
           if (done) done(new Uint8Array(event.data.pixels));
@@ -227,14 +241,39 @@
     }
   }
 
+  // A 6-bit DAC value spread over 8 bits, so that 63 gives 255 (as screen.js does).
+  function expand(value) {
+    const v = value & 0x3f;
+    return (v << 2) | (v >> 4);
+  }
+
+  // A frame's bytes for the worker, in a buffer it gave back where it has (a new one
+  // for each frame would keep the garbage collector busy).
+  function frameCopy(pointer) {
+    const length = ScreenWidth * ScreenHeight + 768;
+    const buffer = spent.pop();
+    if (buffer === undefined || buffer.byteLength !== length) return run.HEAPU8.slice(pointer, pointer + length);
+    const copy = new Uint8Array(buffer);
+    copy.set(run.HEAPU8.subarray(pointer, pointer + length));
+    return copy;
+  }
+
+  // The frame: the screen's 64,000 colour indices, then the 768 bytes of the colour table.
   function draw(pointer) {
-    const length = ScreenWidth * ScreenHeight * 4;
+    const pixels = ScreenWidth * ScreenHeight;
     if (painter !== null) {
-      const copy = run.HEAPU8.slice(pointer, pointer + length);
-      painter.postMessage({ pixels: copy.buffer }, [copy.buffer]);
+      send(frameCopy(pointer), null);
     } else {
-      const bytes = new Uint8ClampedArray(run.HEAPU8.buffer, pointer, length);
-      context2d.putImageData(new ImageData(bytes, ScreenWidth, ScreenHeight), 0, 0);
+      const frame = run.HEAPU8.subarray(pointer, pointer + pixels + 768);
+      const colours = new Uint32Array(256);
+      for (let i = 0; i < 256; i += 1) {
+        const at = pixels + i * 3;
+        colours[i] = (0xff000000 | (expand(frame[at + 2]) << 16) | (expand(frame[at + 1]) << 8) | expand(frame[at])) >>> 0;
+      }
+      const image = context2d.createImageData(ScreenWidth, ScreenHeight);
+      const out = new Uint32Array(image.data.buffer);
+      for (let i = 0; i < pixels; i += 1) out[i] = colours[frame[i]];
+      context2d.putImageData(image, 0, 0);
     }
     if (xmasdemo.firstFrameAt === null) xmasdemo.firstFrameAt = performance.now();
   }
@@ -253,7 +292,7 @@
   }
 
   // The sound. The worklet plays what is sent to it; this keeps QueuedSeconds of it
-  // queued, mixing more at each animation frame and whenever the worklet reports.
+  // queued, mixing more at each tick and whenever the worklet reports it runs low.
   function gain() {
     return muted ? 0 : level * level;
   }
@@ -264,6 +303,7 @@
     const rate = audio.sampleRate;
     rendered = 0;
     report = null;
+    soundThroughPainter = false;
     if (workletReady === true) {
       try {
         worklet = new AudioWorkletNode(audio, 'xmasdemo-output', {
@@ -279,9 +319,17 @@
           stats.queued = report.queued;
           stats.level = report.peak;
           if (report.peak > stats.peak) stats.peak = report.peak;
-          pumpAudio();
+          // Ticks fill the queue; a report fills it only when it runs low without
+          // them (a slow or stalled page).
+          if (report.queued < rate * QueuedSeconds * 0.5) send(null, mixAudio());
         };
         worklet.port.postMessage({ gain: gain() });
+        if (painter !== null) {
+          const channel = new MessageChannel();
+          worklet.port.postMessage({ from: channel.port1 }, [channel.port1]);
+          painter.postMessage({ soundTo: channel.port2 }, [channel.port2]);
+          soundThroughPainter = true;
+        }
         worklet.connect(audio.destination);
         stats.kind = 'worklet';
       } catch (error) {
@@ -322,34 +370,49 @@
       stats.kind = 'script';
     }
     stats.rate = rate;
-    if (stats.kind === 'worklet') pumpAudio();
+    if (stats.kind === 'worklet') send(null, mixAudio());
     return rate | 0;
   }
 
-  // Mixes what the worklet will need: its queue filled up to QueuedSeconds.
-  function pumpAudio() {
-    if (worklet === null || xmasdemo.audio.kind !== 'worklet' || run === null || paused) return;
+  // The frames the worklet has played by now: its last report and, since, the
+  // context's clock, at most what it had queued.
+  function playedNow() {
+    if (report === null) return 0;
+    const since = report.queued > 0 ? Math.max(0, Math.round(audio.currentTime * audio.sampleRate) - report.frame) : 0;
+    return report.played + Math.min(since, rendered - report.played);
+  }
+
+  // Mixes what the worklet will need, its queue filled up to QueuedSeconds, as one
+  // block (left channel, then right), or null when it has enough.
+  function mixAudio() {
+    if (worklet === null || xmasdemo.audio.kind !== 'worklet' || run === null || paused) return null;
     const rate = audio.sampleRate;
-    let played = 0;
-    if (report !== null) {
-      // Played since its report, by the context's clock, at most what it had.
-      const since = report.queued > 0 ? Math.max(0, Math.round(audio.currentTime * rate) - report.frame) : 0;
-      played = report.played + Math.min(since, rendered - report.played);
-    }
-    let need = Math.round(rate * QueuedSeconds) - (rendered - played);
+    const need = Math.min(Math.round(rate * QueuedSeconds) - (rendered - playedNow()), MaxRenderFrames);
+    // In blocks of some 10 ms or more: fewer, larger messages.
+    if (need < 512) return null;
+    const pointer = run._BrowserRenderAudio(need);
+    const block = new Float32Array(run.HEAPF32.buffer.slice(pointer, pointer + need * 8));
+    rendered += need;
     const stats = xmasdemo.audio;
-    while (need >= 128) {
-      const frames = Math.min(need, RenderFrames);
-      const pointer = run._BrowserRenderAudio(frames);
-      const heap = run.HEAPF32.buffer;
-      const left = new Float32Array(heap.slice(pointer, pointer + frames * 4));
-      const right = new Float32Array(heap.slice(pointer + frames * 4, pointer + frames * 8));
-      worklet.port.postMessage({ left, right }, [left.buffer, right.buffer]);
-      rendered += frames;
-      need -= frames;
-      stats.callbacks += 1;
-      stats.frames += frames;
+    stats.callbacks += 1;
+    stats.frames += need;
+    return block;
+  }
+
+  // Sends the sound mixed and the frame to show: through the drawing worker, which
+  // hands the sound on to the worklet, so that this thread posts one message a tick.
+  function send(frame, block) {
+    if (painter !== null && (frame !== null || (block !== null && soundThroughPainter))) {
+      const message = { frame: frame && frame.buffer };
+      const moved = frame ? [frame.buffer] : [];
+      if (block !== null && soundThroughPainter) {
+        message.sound = block;
+        moved.push(block.buffer);
+        block = null;
+      }
+      painter.postMessage(message, moved);
     }
+    if (block !== null) worklet.port.postMessage({ sound: block }, [block.buffer]);
   }
 
   function closeAudio() {
@@ -395,12 +458,23 @@
 
   // What Browser.cpp calls.
   const hooks = {
+    // The show's loop waits here between retraces: a timer on the 70 Hz grid wakes it
+    // (an animation frame would make the page's thread go through a repaint each
+    // time, for nothing: the canvas is drawn in its worker). The frame and the sound
+    // mixed meanwhile go out first, in one message.
     nextFrame(pointer) {
-      if (pointer) draw(pointer);
-      return new Promise((resolve) => requestAnimationFrame((stamp) => {
-        pumpAudio();
-        resolve(stamp);
-      }));
+      if (painter !== null) {
+        send(pointer ? frameCopy(pointer) : null, mixAudio());
+        if (pointer && xmasdemo.firstFrameAt === null) xmasdemo.firstFrameAt = performance.now();
+      } else {
+        if (pointer) draw(pointer);
+        send(null, mixAudio());
+      }
+      return new Promise((resolve) => {
+        const now = performance.now();
+        const due = (Math.floor(now / TickMillis) + 1) * TickMillis;
+        setTimeout(() => resolve(performance.now()), Math.max(1, due - now));
+      });
     },
     draw,
     openAudio,
@@ -807,16 +881,14 @@
   });
   again.addEventListener('click', () => start());
 
-  // A hidden tab has no animation frames, so the show waits; its sound waits with it,
-  // and the time it was away is none of the show's.
+  // A hidden tab pauses the show and its sound, as the viewer's pause does (and the
+  // browser slows a hidden page's timers anyway); back, it goes on where it was.
   document.addEventListener('visibilitychange', () => {
+    if (xmasdemo.state !== 'running' || run === null || paused) return;
+    run._BrowserPause(document.hidden ? 1 : 0);
     if (audio === null) return;
-    if (document.hidden) {
-      audio.suspend();
-    } else if (xmasdemo.state === 'running') {
-      if (run !== null) run._BrowserDropGap();
-      if (!paused) audio.resume();
-    }
+    if (document.hidden) audio.suspend();
+    else audio.resume();
   });
 
   function fullScreenChanged() {

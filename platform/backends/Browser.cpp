@@ -1,12 +1,13 @@
 // The browser back end (WebAssembly): the headless virtual clock, held back to real
-// time and stepped from the page's animation frames; the screen into a canvas; the
+// time and stepped from the page's ticks at the retrace rate; the screen into a canvas; the
 // sound rendered when the page asks for it (it queues it for its audio worklet); the
 // keys from the page. The show's loop runs
 // on the page's only thread: where it would sleep, Asyncify unwinds it and the page
-// resumes it at the next animation frame. The page's side is web/page.js, which hands
+// resumes it at the next tick. The page's side is web/page.js, which hands
 // its hooks in as Module.xmas.
 #include <emscripten.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -36,7 +37,7 @@ static_assert(KMOD_LSHIFT == 0x0001 && KMOD_LCTRL == 0x0040 && KMOD_LALT == 0x01
 namespace {
 
 constexpr uint64_t NanosPerMilli = 1000000;
-// Real time a single animation frame may add to the show's clock: a longer stall or a
+// Real time a single tick may add to the show's clock: a longer stall or a
 // slow machine lose the rest of their gap instead of racing through it afterwards. A
 // shorter stall is caught up, as the sound queued ahead of it plays on through it.
 constexpr double LongestStepMillis = 200;
@@ -44,29 +45,32 @@ constexpr int MaxAudioFrames = 16384;
 
 uint64_t Clock = 0;        // the show's time, as headless: it jumps to what is slept to
 uint64_t RealTime = 0;     // how far real time lets the show's time go
-double LastStamp = -1;     // the last animation frame's time, in milliseconds
+double LastStamp = -1;     // the last tick's time, in milliseconds
 bool Started = false;
 bool AudioOpen = false;
 int AudioRate = 0;
 uint32_t HoldFrame = UINT32_MAX;
 bool Held = false;
 bool Paused = false;      // the viewer's pause: the clock stands, keys are not kept
-bool DropGap = false;     // the next animation frame's step is dropped (a hidden tab)
 
-FrameCopy Shown;
-bool Drawn = false;              // the canvas shows what Pixels hold
+// The page is handed the frame as the machine has it, the screen's colour indices and
+// the 6-bit colour table: a quarter of the bytes of RGBA, and the colours are looked
+// up where the canvas is drawn, off the page's own thread.
+FrameCopy Shown;                 // the last frame presented: its screen, then its colours
+static_assert(offsetof(FrameCopy, Dac) == VgaBytes);
+uint8_t BlackFrame[VgaBytes + 768];
+const uint8_t* Frame = BlackFrame;
+bool Drawn = false;              // the canvas shows what Frame holds
 bool Blank = false;              // the canvas is black for the text mode
-uint32_t Colours[256];
-uint32_t Pixels[VgaBytes];       // RGBA bytes as the canvas takes them
 int16_t Samples[2 * MaxAudioFrames];
 float Planar[2 * MaxAudioFrames];
 
-// Shows Pixels when they changed since the last frame, then waits for the next
-// animation frame and gives its time (milliseconds).
-EM_ASYNC_JS(double, PageNextFrame, (const void* pixels), {
-  return await Module.xmas.nextFrame(pixels);
+// Shows the frame when it changed since the last tick, then waits for the
+// next one and gives its time (milliseconds).
+EM_ASYNC_JS(double, PageNextFrame, (const void* frame), {
+  return await Module.xmas.nextFrame(frame);
 });
-EM_JS(void, PageDraw, (const void* pixels), { Module.xmas.draw(pixels); });
+EM_JS(void, PageDraw, (const void* frame), { Module.xmas.draw(frame); });
 EM_JS(int, PageOpenAudio, (), { return Module.xmas.openAudio(); });
 EM_JS(void, PageCloseAudio, (), { Module.xmas.closeAudio(); });
 EM_JS(double, PageNextKey, (), { return Module.xmas.nextKey(); });
@@ -83,15 +87,13 @@ SDL_Keycode PageKey(uint32_t key) {
 }
 
 void PageFrame() {
-  double stamp = PageNextFrame(Drawn ? nullptr : Pixels);
+  double stamp = PageNextFrame(Drawn ? nullptr : Frame);
   Drawn = true;
   if (Paused) {
     LastStamp = -1;   // the pause's time is no real time of the show's
     return;
   }
-  if (LastStamp >= 0 && stamp > LastStamp && DropGap) {
-    PageDropped(stamp - LastStamp);
-  } else if (LastStamp >= 0 && stamp > LastStamp && !Held) {
+  if (LastStamp >= 0 && stamp > LastStamp && !Held) {
     double step = stamp - LastStamp;
     if (step > LongestStepMillis) {
       PageDropped(step - LongestStepMillis);
@@ -99,7 +101,6 @@ void PageFrame() {
     }
     RealTime += static_cast<uint64_t>(step * NanosPerMilli);
   }
-  if (LastStamp >= 0) DropGap = false;
   LastStamp = stamp;
 }
 
@@ -110,7 +111,6 @@ bool BrowserStart(const BackEndSettings& settings) {
   Drawn = true;
   Blank = false;
   Paused = false;
-  DropGap = false;
   Started = true;
   AudioRate = settings.NoSoundCard ? 0 : PageOpenAudio();
   AudioOpen = AudioRate > 0;
@@ -120,7 +120,7 @@ bool BrowserStart(const BackEndSettings& settings) {
 void BrowserStop() {
   if (AudioOpen) PageCloseAudio();
   AudioOpen = false;
-  if (Started && !Drawn) PageDraw(Pixels);   // the last picture stays
+  if (Started && !Drawn) PageDraw(Frame);   // the last picture stays
   Drawn = true;
   Started = false;
 }
@@ -129,7 +129,7 @@ uint64_t BrowserNow() { return Clock; }
 
 void BrowserPumpEvents();
 
-// Keys typed meanwhile come in after each animation frame, as the window takes them
+// Keys typed meanwhile come in after each tick, as the window takes them
 // while it sleeps: DOS's wait for a key passes retraces and nothing else.
 void BrowserSleepUntil(uint64_t time) {
   while (time > RealTime || Held || Paused) {
@@ -157,24 +157,19 @@ void BrowserPresent(const uint8_t* screen, const uint8_t* dac) {
   if (BiosVideoMode() != 0x13) {
     // The text mode's memory is no picture: the canvas goes black.
     if (!Blank) {
-      for (uint32_t& pixel : Pixels) pixel = 0xFF000000u;
+      Frame = BlackFrame;
       Blank = true;
       Drawn = false;
       FrameForget(Shown);
     }
   } else if (FrameChanged(Shown, screen, dac)) {
-    for (int i = 0; i < 256; ++i) {
-      Colours[i] = 0xFF000000u | static_cast<uint32_t>(ExpandColour(dac[i * 3 + 2])) << 16 |
-                   static_cast<uint32_t>(ExpandColour(dac[i * 3 + 1])) << 8 |
-                   ExpandColour(dac[i * 3]);
-    }
-    for (size_t i = 0; i < VgaBytes; ++i) Pixels[i] = Colours[screen[i]];
+    Frame = Shown.Screen;
     Blank = false;
     Drawn = false;
   }
   if (RetraceCount() == HoldFrame) {
     // The page asked to look at this frame: it stays until the page lets go.
-    PageDraw(Pixels);
+    PageDraw(Frame);
     Drawn = true;
     Held = true;
     PageHeld(RetraceCount());
@@ -225,13 +220,11 @@ EMSCRIPTEN_KEEPALIVE int BrowserIsHostKey(uint32_t pageKey, int modifiers) {
   return key == SDLK_F12 ? 2 : 0;
 }
 
-// The viewer's pause (the page stops its sound with it): the show's clock stands and
-// keys typed meanwhile are dropped; going on takes up the time where it stood.
+// The viewer's pause, and a hidden tab's (the page stops its sound with it): the
+// show's clock stands and keys typed meanwhile are dropped; going on takes up the
+// time where it stood.
 EMSCRIPTEN_KEEPALIVE void BrowserPause(int paused) { Paused = paused != 0; }
 
-// The time until the next animation frame is not the show's: a hidden tab's, whose
-// sound was suspended with it.
-EMSCRIPTEN_KEEPALIVE void BrowserDropGap() { DropGap = true; }
 
 // Stop the show's clock once the retrace of that number has begun and been drawn,
 // until BrowserResume (the page's test looks at the canvas then).

@@ -31,11 +31,18 @@ export function scratch() {
   return folder;
 }
 
-export async function startServer() {
-  for (const name of ['index.html', 'page.js', 'xmasdemo.js', 'xmasdemo.wasm', 'INTRO.DAT', 'BRIMWEL.DAT']) {
-    if (!fs.existsSync(path.join(site, name))) throw new Error(`${site} has no ${name}: run scripts/web first`);
+// What the build puts in the site.
+export const siteFiles = [
+  'index.html', 'page.js', 'xmasdemo.js', 'xmasdemo.wasm', 'INTRO.DAT', 'BRIMWEL.DAT', 'audio.js',
+  'screen.js', 'sw.js', 'manifest.webmanifest', 'poster.png', 'preview.png', 'icon-32.png',
+  'icon-192.png', 'icon-512.png',
+];
+
+export async function startServer(root = site) {
+  for (const name of siteFiles) {
+    if (!fs.existsSync(path.join(root, name))) throw new Error(`${root} has no ${name}: run scripts/web first`);
   }
-  const server = await serveModule.serve(site, 0);
+  const server = await serveModule.serve(root, 0);
   return { server, address: `http://127.0.0.1:${server.address().port}/` };
 }
 
@@ -59,15 +66,26 @@ export async function launch() {
   });
 }
 
-// Loads the page and waits until it asks for its first click or key.
+// Loads the page, each in a browser context of its own (its own service worker and
+// caches), and waits until it asks for its first click or key. page.problems: the
+// page's errors; page.lines: what it wrote to the console.
 export async function openPage(browser, address, query = '', prepare = null) {
-  const page = await browser.newPage();
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  const close = page.close.bind(page);
+  page.close = async () => {
+    await close();
+    await context.close();
+  };
   const problems = [];
+  const consoleLines = [];
   page.on('pageerror', (error) => problems.push(error.message));
+  page.on('console', (message) => consoleLines.push(message.text()));
   if (prepare) await prepare(page);
   await page.goto(address + query);
   await page.waitForFunction(() => window.xmasdemo && window.xmasdemo.state !== 'loading', { timeout: 30000 });
   page.problems = problems;
+  page.lines = consoleLines;
   return page;
 }
 
@@ -77,6 +95,7 @@ export function state(page) {
     frames: xmasdemo.frames,
     exitCode: xmasdemo.exitCode,
     held: xmasdemo.held,
+    paused: xmasdemo.paused,
     audio: { ...xmasdemo.audio },
   }));
 }
