@@ -209,10 +209,11 @@
   // The canvas is drawn in a worker where the browser can hand it over (the page's
   // own thread then has no repaint to do for it), else here.
   function setUpPainter() {
-    if (typeof canvas.transferControlToOffscreen === 'function' && typeof Worker === 'function') {
+    if (typeof canvas.transferControlToOffscreen === 'function' && typeof Worker === 'function' &&
+        location.protocol !== 'file:') {
       try {
-        const offscreen = canvas.transferControlToOffscreen();
         painter = new Worker('screen.js');
+        const offscreen = canvas.transferControlToOffscreen();
         painter.onmessage = (event) => {
           if (event.data.spent) {
             for (const buffer of event.data.spent) if (spent.length < MaxSpent) spent.push(buffer);
@@ -226,6 +227,7 @@
         painter.postMessage({ canvas: offscreen }, [offscreen]);
         return;
       } catch (error) {
+        if (painter !== null) painter.terminate();
         painter = null;
       }
     }
@@ -526,7 +528,9 @@
       const [name, why] = broken[0];
       say({ heading: 'The site is incomplete', line: `${name} ${why}: the site's files need copying again.` });
     } else if (code === 2) {
-      say({ heading: 'The show could not start', line: `The address asks for what the show does not know: ${output.join(' ')}` });
+      // The program's first line says what; its usage text stays in the console.
+      const what = (output[0] || '').split('; usage:')[0];
+      say({ heading: 'The show could not start', line: `The address asks for what the show does not know: ${what}.` });
     } else {
       say({ heading: 'The show stopped', line: output.join(' ') || `(exit code ${code})`, again: true });
     }
