@@ -47,7 +47,7 @@ file(WRITE ${xmas_web_unwound} "OpenMPT::*\nopenmpt::*\nopenmpt_*\nmpt::*\n")
 function(xmas_web_site target)
   set_target_properties(${target} PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${XMAS_WEB_SITE})
   target_link_options(${target} PRIVATE
-    -sENVIRONMENT=web
+    -sENVIRONMENT=web,worker
     -sMODULARIZE=1
     -sEXPORT_NAME=createXmasdemo
     -sINVOKE_RUN=0
@@ -60,7 +60,7 @@ function(xmas_web_site target)
   # The files copied as they are; page.js, index.html and sw.js are finished by
   # WebSite.cmake below.
   set(copied)
-  foreach(file ${CMAKE_SOURCE_DIR}/web/audio.js ${CMAKE_SOURCE_DIR}/web/screen.js
+  foreach(file ${CMAKE_SOURCE_DIR}/web/audio.js ${CMAKE_SOURCE_DIR}/web/show.js
                ${CMAKE_SOURCE_DIR}/web/manifest.webmanifest
                ${XMAS_WEB_DATA}/INTRO.DAT ${XMAS_WEB_DATA}/BRIMWEL.DAT)
     get_filename_component(name ${file} NAME)
@@ -108,7 +108,7 @@ function(xmas_web_site target)
   endforeach()
 
   # What the service worker keeps: all a visit needs (not the link preview).
-  set(kept index.html page.js xmasdemo.js xmasdemo.wasm INTRO.DAT BRIMWEL.DAT audio.js screen.js
+  set(kept index.html page.js xmasdemo.js xmasdemo.wasm INTRO.DAT BRIMWEL.DAT audio.js show.js
            manifest.webmanifest poster.png icon-32.png icon-192.png icon-512.png)
   list(JOIN kept "," kept_arg)
   add_custom_command(OUTPUT ${XMAS_WEB_SITE}/page.js ${XMAS_WEB_SITE}/index.html ${XMAS_WEB_SITE}/sw.js

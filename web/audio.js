@@ -17,6 +17,7 @@ class XmasdemoOutput extends AudioWorkletProcessor {
     this.starved = 0;     // frames of silence played while sound was due
     this.waiting = true;  // for the first queue, or a queue again after a gap
     this.gain = 1;
+    this.reportTo = null;
     this.peak = 0;        // the largest output level since the last report
     this.sinceReport = 0;
     const take = (event) => {
@@ -26,7 +27,10 @@ class XmasdemoOutput extends AudioWorkletProcessor {
         this.queued += message.sound.length / 2;
       }
       // The page may send its sound by another way (through its drawing worker).
-      if (message.from) message.from.onmessage = take;
+      if (message.from) {
+        message.from.onmessage = take;
+        this.reportTo = message.from;   // and it hears how far the sound got
+      }
       if (typeof message.gain === 'number') this.gain = message.gain;
       if (message.flush) {
         this.blocks = [];
@@ -77,7 +81,7 @@ class XmasdemoOutput extends AudioWorkletProcessor {
     }
     this.sinceReport += frames;
     if (this.sinceReport >= 4096) {
-      this.port.postMessage({
+      (this.reportTo || this.port).postMessage({
         played: this.played, starved: this.starved, queued: this.queued, peak: this.peak,
         frame: currentFrame + frames,
       });

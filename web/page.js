@@ -80,10 +80,12 @@
   let output = [];
   let finalTrace = '';
   let holdFrame = null;
-  let painter = null;   // the worker that draws, when the browser has one
-  const spent = [];     // frame buffers the worker gave back, to be filled again
-  const MaxSpent = 16;
-  let context2d = null; // else the page draws
+  // Where the browser can, the show runs in a worker of its own (show.js) that draws
+  // the canvas: remote is that worker, and this page keeps a mirror of what it says.
+  let remote = null;
+  let remoteTrace = '';
+  let remoteLag = null;
+  let context2d = null; // else the page runs the show and draws
   let reads = 0;
   const pendingReads = new Map();
   let paused = false;
@@ -94,7 +96,6 @@
   // The sound's bookkeeping: frames mixed and sent, and the worklet's last word.
   let rendered = 0;
   let report = null;
-  let soundThroughPainter = false;
 
   const xmasdemo = {
     // null while the show runs (and before), then its exit code.
@@ -125,6 +126,7 @@
     output: [],
     // The trace so far, in the program's --trace format.
     trace() {
+      if (remote !== null) return xmasdemo.state === 'running' ? remoteTrace : finalTrace;
       if (run === null) return finalTrace;
       return readTrace(run);
     },
@@ -135,18 +137,21 @@
     held: null,
     holdAt(frame) {
       holdFrame = frame;
-      if (run !== null) run._BrowserHoldAt(frame);
+      if (remote !== null) remote.postMessage({ hold: frame });
+      else if (run !== null) run._BrowserHoldAt(frame);
     },
     resume() {
       holdFrame = null;
       xmasdemo.held = null;
-      if (run !== null) run._BrowserResume();
+      if (remote !== null) remote.postMessage({ hold: null });
+      else if (run !== null) run._BrowserResume();
     },
     setPaused,
     setMuted,
     // The show's time less the sound's played (seconds): it stays the same while the
     // two keep in step (it starts at what was queued before the first sound).
     lag() {
+      if (remote !== null) return remoteLag;
       if (audio === null || run === null) return null;
       return xmasdemo.frames / 70 - playedNow() / audio.sampleRate;
     },
@@ -206,41 +211,62 @@
     turn.hidden = !upright || xmasdemo.state !== 'running';
   }
 
-  // The canvas is drawn in a worker where the browser can hand it over (the page's
-  // own thread then has no repaint to do for it), else here.
-  function setUpPainter() {
+  // The show runs in a worker where the browser can hand the canvas over to one (the
+  // page's own thread then has neither the show nor a repaint to do), else here.
+  function setUpWorker() {
     if (typeof canvas.transferControlToOffscreen === 'function' && typeof Worker === 'function' &&
         location.protocol !== 'file:') {
       try {
-        painter = new Worker('screen.js');
+        remote = new Worker('show.js');
         const offscreen = canvas.transferControlToOffscreen();
-        painter.onmessage = (event) => {
-          if (event.data.spent) {
-            for (const buffer of event.data.spent) if (spent.length < MaxSpent) spent.push(buffer);
-            return;
-          }
-          const done = pendingReads.get(event.data.read);
-          pendingReads.delete(event.data.read);
-          if (done) done(new Uint8Array(event.data.pixels));
+        remote.onmessage = (event) => fromWorker(event.data);
+        remote.onerror = (event) => {
+          event.preventDefault();
+          failed(`the show's worker: ${event.message}`);
         };
-        painter.onerror = (event) => console.warn('xmasdemo: the drawing worker:', event.message);
-        painter.postMessage({ canvas: offscreen }, [offscreen]);
+        remote.postMessage({ canvas: offscreen }, [offscreen]);
         return;
       } catch (error) {
-        if (painter !== null) painter.terminate();
-        painter = null;
+        if (remote !== null) remote.terminate();
+        remote = null;
       }
     }
     context2d = canvas.getContext('2d', { alpha: false });
   }
 
-  function clearScreen() {
-    if (painter !== null) {
-      painter.postMessage({ clear: true });
-    } else {
-      context2d.fillStyle = '#000';
-      context2d.fillRect(0, 0, ScreenWidth, ScreenHeight);
+  // What the show's worker says.
+  function fromWorker(message) {
+    if (message.status) {
+      xmasdemo.frames = message.status.frames;
+      xmasdemo.dropped = message.status.dropped;
+      xmasdemo.audio = message.status.audio;
+      remoteLag = message.status.lag;
     }
+    if (message.trace && message.exit === undefined) remoteTrace += message.trace;
+    if (message.held !== undefined) xmasdemo.held = message.held;
+    if (message.firstFrame && xmasdemo.firstFrameAt === null) xmasdemo.firstFrameAt = performance.now();
+    if (message.running) {
+      xmasdemo.state = 'running';
+      xmasdemo.runningAt = performance.now();
+    }
+    if (message.line !== undefined) note(message.line);
+    if (message.console !== undefined) console.warn(message.console);
+    if (message.exit !== undefined) {
+      remoteTrace += message.trace;
+      ended(message.exit);
+    }
+    if (message.failed !== undefined) failed(message.failed);
+    if (message.read !== undefined) {
+      const done = pendingReads.get(message.read);
+      pendingReads.delete(message.read);
+      if (done) done(new Uint8Array(message.pixels));
+    }
+  }
+
+  function clearScreen() {
+    if (context2d === null) return;   // the worker clears its canvas at each start
+    context2d.fillStyle = '#000';
+    context2d.fillRect(0, 0, ScreenWidth, ScreenHeight);
   }
 
   // A 6-bit DAC value spread over 8 bits, so that 63 gives 255 (as screen.js does).
@@ -249,23 +275,10 @@
     return (v << 2) | (v >> 4);
   }
 
-  // A frame's bytes for the worker, in a buffer it gave back where it has (a new one
-  // for each frame would keep the garbage collector busy).
-  function frameCopy(pointer) {
-    const length = ScreenWidth * ScreenHeight + 768;
-    const buffer = spent.pop();
-    if (buffer === undefined || buffer.byteLength !== length) return run.HEAPU8.slice(pointer, pointer + length);
-    const copy = new Uint8Array(buffer);
-    copy.set(run.HEAPU8.subarray(pointer, pointer + length));
-    return copy;
-  }
-
   // The frame: the screen's 64,000 colour indices, then the 768 bytes of the colour table.
   function draw(pointer) {
     const pixels = ScreenWidth * ScreenHeight;
-    if (painter !== null) {
-      send(frameCopy(pointer), null);
-    } else {
+    {
       const frame = run.HEAPU8.subarray(pointer, pointer + pixels + 768);
       const colours = new Uint32Array(256);
       for (let i = 0; i < 256; i += 1) {
@@ -281,7 +294,7 @@
   }
 
   function pixels() {
-    if (painter === null) {
+    if (remote === null) {
       const bytes = context2d.getImageData(0, 0, ScreenWidth, ScreenHeight).data;
       return Promise.resolve(new Uint8Array(bytes.buffer));
     }
@@ -289,7 +302,7 @@
     const id = reads;
     return new Promise((resolve) => {
       pendingReads.set(id, resolve);
-      painter.postMessage({ read: id });
+      remote.postMessage({ read: id });
     });
   }
 
@@ -305,7 +318,6 @@
     const rate = audio.sampleRate;
     rendered = 0;
     report = null;
-    soundThroughPainter = false;
     if (workletReady === true) {
       try {
         worklet = new AudioWorkletNode(audio, 'xmasdemo-output', {
@@ -323,15 +335,9 @@
           if (report.peak > stats.peak) stats.peak = report.peak;
           // Ticks fill the queue; a report fills it only when it runs low without
           // them (a slow or stalled page).
-          if (report.queued < rate * QueuedSeconds * 0.5) send(null, mixAudio());
+          if (report.queued < rate * QueuedSeconds * 0.5) sendSound(mixAudio());
         };
         worklet.port.postMessage({ gain: gain() });
-        if (painter !== null) {
-          const channel = new MessageChannel();
-          worklet.port.postMessage({ from: channel.port1 }, [channel.port1]);
-          painter.postMessage({ soundTo: channel.port2 }, [channel.port2]);
-          soundThroughPainter = true;
-        }
         worklet.connect(audio.destination);
         stats.kind = 'worklet';
       } catch (error) {
@@ -372,7 +378,7 @@
       stats.kind = 'script';
     }
     stats.rate = rate;
-    if (stats.kind === 'worklet') send(null, mixAudio());
+    if (stats.kind === 'worklet') sendSound(mixAudio());
     return rate | 0;
   }
 
@@ -401,24 +407,40 @@
     return block;
   }
 
-  // Sends the sound mixed and the frame to show: through the drawing worker, which
-  // hands the sound on to the worklet, so that this thread posts one message a tick.
-  function send(frame, block) {
-    if (painter !== null && (frame !== null || (block !== null && soundThroughPainter))) {
-      const message = { frame: frame && frame.buffer };
-      const moved = frame ? [frame.buffer] : [];
-      if (block !== null && soundThroughPainter) {
-        message.sound = block;
-        moved.push(block.buffer);
-        block = null;
-      }
-      painter.postMessage(message, moved);
-    }
+  function sendSound(block) {
     if (block !== null) worklet.port.postMessage({ sound: block }, [block.buffer]);
+  }
+
+  // The worklet for the show's worker, which sends it the sound itself through a
+  // channel of their own; the worker's, or null without sound.
+  function workletForWorker() {
+    if (audio === null || workletReady !== true) return null;
+    try {
+      worklet = new AudioWorkletNode(audio, 'xmasdemo-output', {
+        numberOfInputs: 0,
+        numberOfOutputs: 1,
+        outputChannelCount: [2],
+        processorOptions: { refillFrames: Math.round(audio.sampleRate * QueuedSeconds * 0.75) },
+      });
+    } catch (error) {
+      console.warn('xmasdemo: no audio worklet:', error);
+      worklet = null;
+      return null;
+    }
+    worklet.port.postMessage({ gain: gain() });
+    worklet.connect(audio.destination);
+    const channel = new MessageChannel();
+    worklet.port.postMessage({ from: channel.port1 }, [channel.port1]);
+    return channel.port2;
   }
 
   function closeAudio() {
     if (worklet === null) return;
+    if (remote !== null) {
+      worklet.disconnect();
+      worklet = null;
+      return;
+    }
     if (xmasdemo.audio.kind === 'worklet') {
       worklet.port.onmessage = null;
       worklet.port.postMessage({ flush: true });
@@ -434,7 +456,7 @@
     muteButton.setAttribute('aria-label', muted ? 'sound on' : 'mute');
     muteButton.setAttribute('aria-pressed', String(muted));
     muteShape.setAttribute('d', muted || level === 0 ? MutedShape : SoundShape);
-    if (worklet !== null && xmasdemo.audio.kind === 'worklet') worklet.port.postMessage({ gain: gain() });
+    if (worklet !== null && worklet.port) worklet.port.postMessage({ gain: gain() });
   }
 
   function setLevel(value) {
@@ -442,12 +464,17 @@
     setMuted(level === 0 ? true : (muted && level > 0 ? false : muted));
   }
 
+  function pauseShow(on) {
+    if (remote !== null) remote.postMessage({ pause: on });
+    else if (run !== null) run._BrowserPause(on ? 1 : 0);
+  }
+
   // The viewer's pause: the show's clock and its sound stop together, as the window's.
   function setPaused(on) {
-    if (xmasdemo.state !== 'running' || run === null) return;
+    if (xmasdemo.state !== 'running' || (run === null && remote === null)) return;
     paused = Boolean(on);
     xmasdemo.paused = paused;
-    run._BrowserPause(paused ? 1 : 0);
+    pauseShow(paused);
     if (audio !== null) {
       if (paused) audio.suspend();
       else if (!document.hidden) audio.resume();
@@ -460,18 +487,11 @@
 
   // What Browser.cpp calls.
   const hooks = {
-    // The show's loop waits here between retraces: a timer on the 70 Hz grid wakes it
-    // (an animation frame would make the page's thread go through a repaint each
-    // time, for nothing: the canvas is drawn in its worker). The frame and the sound
-    // mixed meanwhile go out first, in one message.
+    // The show's loop waits here between retraces: a timer on the 70 Hz grid wakes it,
+    // as in the worker (show.js), after the frame is drawn and the sound mixed.
     nextFrame(pointer) {
-      if (painter !== null) {
-        send(pointer ? frameCopy(pointer) : null, mixAudio());
-        if (pointer && xmasdemo.firstFrameAt === null) xmasdemo.firstFrameAt = performance.now();
-      } else {
-        if (pointer) draw(pointer);
-        send(null, mixAudio());
-      }
+      if (pointer) draw(pointer);
+      sendSound(mixAudio());
       return new Promise((resolve) => {
         const now = performance.now();
         const due = (Math.floor(now / TickMillis) + 1) * TickMillis;
@@ -504,6 +524,7 @@
 
   function ended(code) {
     if (run !== null) finalTrace = readTrace(run);
+    if (remote !== null) finalTrace = remoteTrace;
     closeAudio();
     run = null;
     keys = [];
@@ -512,8 +533,10 @@
     xmasdemo.exitCode = code;
     xmasdemo.state = 'ended';
     console.info(`xmasdemo: exit code ${code}`);
-    upcoming = instantiate();
-    upcoming.catch(() => {});
+    if (remote === null) {
+      upcoming = instantiate();
+      upcoming.catch(() => {});
+    }
     controls.hidden = true;
     turn.hidden = true;
     if (code === 0) {
@@ -604,8 +627,12 @@
         console.warn(`xmasdemo: ${name}: ${error.message || error}`);
       }
     }));
-    upcoming = instantiate();
-    upcoming.catch(() => {});   // start() says what went wrong
+    if (remote !== null) {
+      remote.postMessage({ program, data: [...data], args });
+    } else {
+      upcoming = instantiate();
+      upcoming.catch(() => {});   // start() says what went wrong
+    }
     xmasdemo.readyAt = performance.now();
     play.disabled = false;
     hint.textContent = 'click, tap or press a key to start; sound on';
@@ -684,6 +711,19 @@
     xmasdemo.dropped = 0;
     xmasdemo.held = null;
     xmasdemo.audio = { kind: 'none', rate: 0, callbacks: 0, frames: 0, played: 0, starved: 0, peak: 0, level: 0, queued: 0 };
+    remoteTrace = '';
+    remoteLag = null;
+    if (remote !== null) {
+      const soundTo = workletForWorker();
+      remote.postMessage({
+        start: true, soundTo, rate: soundTo === null ? 0 : audio.sampleRate, queuedSeconds: QueuedSeconds,
+      }, soundTo === null ? [] : [soundTo]);
+      xmasdemo.state = 'running';
+      controls.hidden = false;
+      fit();
+      showControls(true);
+      return;
+    }
     let instance;
     try {
       instance = await (upcoming || instantiate());
@@ -778,7 +818,21 @@
   }
 
   function queueKey(key, modifiers) {
-    if (keys.length < MaxQueuedKeys) keys.push(key * 65536 + modifiers);
+    if (remote !== null) remote.postMessage({ key: key * 65536 + modifiers });
+    else if (keys.length < MaxQueuedKeys) keys.push(key * 65536 + modifiers);
+  }
+
+  // The viewer's keys, as the window has them: 1 switches full screen (Alt+Enter,
+  // F11), 2 is the browser's own (F12, its developer tools), 3 pauses (Pause); else 0.
+  const F11 = 0x40000044;
+  const F12 = 0x40000045;
+  const PauseKey = 0x40000048;
+  const KeypadEnter = 0x40000058;
+  function viewersKey(key, modifiers) {
+    const alt = (modifiers & 0x0100) !== 0;
+    if (key === F11 || (alt && (key === 13 || key === KeypadEnter))) return 1;
+    if (key === F12) return 2;
+    return key === PauseKey ? 3 : 0;
   }
 
   // The controls come with movement and go after ControlsShownFor of stillness, but
@@ -811,11 +865,11 @@
       start();
       return;
     }
-    if (xmasdemo.state !== 'running' || run === null) return;
+    if (xmasdemo.state !== 'running' || (run === null && remote === null)) return;
     const key = sdlKey(event);
     if (key === null) return;
     const modifiers = sdlModifiers(event);
-    const viewers = run._BrowserIsHostKey(key, modifiers);
+    const viewers = viewersKey(key, modifiers);
     if (viewers === 1 || viewers === 3) {
       event.preventDefault();
       if (event.repeat) return;
@@ -888,8 +942,8 @@
   // A hidden tab pauses the show and its sound, as the viewer's pause does (and the
   // browser slows a hidden page's timers anyway); back, it goes on where it was.
   document.addEventListener('visibilitychange', () => {
-    if (xmasdemo.state !== 'running' || run === null || paused) return;
-    run._BrowserPause(document.hidden ? 1 : 0);
+    if (xmasdemo.state !== 'running' || (run === null && remote === null) || paused) return;
+    pauseShow(document.hidden);
     if (audio === null) return;
     if (document.hidden) audio.suspend();
     else audio.resume();
@@ -904,7 +958,7 @@
   document.addEventListener('fullscreenchange', fullScreenChanged);
   document.addEventListener('webkitfullscreenchange', fullScreenChanged);
 
-  setUpPainter();
+  setUpWorker();
   fit();
   clearScreen();
   const loaded = load();

@@ -26,7 +26,7 @@ static_assert(SDLK_a == 'a' && SDLK_1 == '1' && SDLK_RETURN == 13 && SDLK_DELETE
 static_assert(SDL_SCANCODE_F1 == 58 && SDL_SCANCODE_F12 == 69 && SDL_SCANCODE_INSERT == 73 &&
               SDL_SCANCODE_HOME == 74 && SDL_SCANCODE_PAGEUP == 75 && SDL_SCANCODE_END == 77 &&
               SDL_SCANCODE_PAGEDOWN == 78 && SDL_SCANCODE_RIGHT == 79 && SDL_SCANCODE_LEFT == 80 &&
-              SDL_SCANCODE_DOWN == 81 && SDL_SCANCODE_UP == 82 && SDL_SCANCODE_PAUSE == 72);
+              SDL_SCANCODE_DOWN == 81 && SDL_SCANCODE_UP == 82);
 static_assert(SDL_SCANCODE_KP_DIVIDE == 84 && SDL_SCANCODE_KP_MULTIPLY == 85 &&
               SDL_SCANCODE_KP_MINUS == 86 && SDL_SCANCODE_KP_PLUS == 87 &&
               SDL_SCANCODE_KP_ENTER == 88 && SDL_SCANCODE_KP_1 == 89 && SDL_SCANCODE_KP_9 == 97 &&
@@ -208,16 +208,6 @@ EMSCRIPTEN_KEEPALIVE const float* BrowserRenderAudio(int frames) {
     Planar[count + i] = static_cast<float>(Samples[2 * i + 1]) / 32768.0f;
   }
   return Planar;
-}
-
-// Whether a key is the viewer's, never one for the show: 1 switches full screen
-// (Alt+Enter, F11), 2 is the browser's own (F12, its developer tools), 3 pauses and
-// goes on (Pause, as in the window); else 0.
-EMSCRIPTEN_KEEPALIVE int BrowserIsHostKey(uint32_t pageKey, int modifiers) {
-  SDL_Keycode key = PageKey(pageKey);
-  if (IsFullScreenToggle(key, static_cast<uint16_t>(modifiers)) || key == SDLK_F11) return 1;
-  if (key == SDLK_PAUSE) return 3;
-  return key == SDLK_F12 ? 2 : 0;
 }
 
 // The viewer's pause, and a hidden tab's (the page stops its sound with it): the

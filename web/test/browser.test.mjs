@@ -231,29 +231,26 @@ describe('stalls of the page', () => {
     }
   });
 
-  test('a second: dropped, not caught up', async () => {
+  test('a second: the show and its sound go on, in its own worker', async () => {
     const page = await openPage(browser, address, '?seed=3&keys=100');
     try {
       await page.mouse.click(400, 300);
-      await until(page, (s) => s.frames > 300, 'the show under way');
-      // The main thread busy for a second: no tick, no sound mixed. The frames counted
-      // from just before it to half a second after are those of about half a second
-      // and the longest step (0.2 s), not of a second and a half.
-      const [before, stalledFor] = await page.evaluate(() => {
-        const frames = xmasdemo.frames;
-        const start = performance.now();
-        while (performance.now() - start < 1000);
-        return [frames, performance.now() - start];
-      });
+      await until(page, (s) => s.frames > 300 && s.audio.played > 0, 'the show under way');
+      await sleep(300);
+      const [before, lag] = await page.evaluate(() => [xmasdemo.frames, xmasdemo.lag()]);
       const start = Date.now();
+      await page.evaluate(() => {
+        const begun = performance.now();
+        while (performance.now() - begun < 1000);
+      });
       await sleep(500);
-      const later = await state(page);
-      const after = (Date.now() - start) / 1000;
-      const ran = later.frames - before;
-      assert.ok(stalledFor >= 1000);
-      const dropped = await page.evaluate(() => xmasdemo.dropped);
-      assert.ok(dropped >= 700, `${dropped} ms dropped`);
-      assert.ok(ran >= 15 && ran <= 70 * (after + 0.2) + 10, `${ran} frames in the ${after} s after the stall`);
+      const after = await page.evaluate(() => [xmasdemo.frames, xmasdemo.lag(), xmasdemo.audio.starved, xmasdemo.dropped]);
+      const seconds = (Date.now() - start) / 1000;
+      const ran = after[0] - before;
+      assert.ok(ran >= 70 * seconds - 20 && ran <= 70 * seconds + 10, `${ran} retraces in ${seconds} s`);
+      assert.equal(after[2], 0, 'no gap in the sound');
+      assert.equal(after[3], 0, 'nothing dropped');
+      assert.ok(Math.abs(after[1] - lag) < 0.03, `the sound ${lag.toFixed(3)} s behind, then ${after[1].toFixed(3)} s`);
     } finally {
       await page.close();
     }
@@ -268,6 +265,7 @@ test('a hidden tab pauses the show and its sound; back, it goes on without a bur
     const other = await page.browserContext().newPage();
     await other.bringToFront();
     await page.waitForFunction(() => document.visibilityState === 'hidden');
+    await sleep(300);   // the show's worker hears of it
     const hidden = await state(page);
     await sleep(2000);
     const stillHidden = await state(page);
@@ -600,6 +598,7 @@ describe('the controls', () => {
       };
       await pause();
       await until(page, (s) => s.paused, 'the pause');
+      await sleep(300);   // the show's worker hears of it
       const at = (await state(page)).frames;
       const trace = await traceOf(page);
       await page.keyboard.press('KeyQ');   // typed during a pause: not kept
@@ -638,7 +637,7 @@ test('a second visit plays with the network gone; a new build is picked up', asy
       return [names, (await cache.keys()).map((r) => new URL(r.url).pathname)];
     });
     assert.equal(kept[0].length, 1);
-    for (const name of ['index.html', 'page.js', 'xmasdemo.js', 'xmasdemo.wasm', 'INTRO.DAT', 'BRIMWEL.DAT', 'audio.js', 'screen.js']) {
+    for (const name of ['index.html', 'page.js', 'xmasdemo.js', 'xmasdemo.wasm', 'INTRO.DAT', 'BRIMWEL.DAT', 'audio.js', 'show.js']) {
       assert.ok(kept[1].includes(`/${name}`), `${name} is kept: ${kept[1]}`);
     }
     own.server.closeAllConnections();
