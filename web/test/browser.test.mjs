@@ -678,3 +678,30 @@ test('the site stays under 1 MB compressed', () => {
   // And every file of it is one the build means to be there.
   assert.deepEqual(fs.readdirSync(site).sort(), siteFiles.slice().sort());
 });
+
+test('without a worker that can draw, the page runs the show itself: the same trace, pixels and sound', async () => {
+  const page = await openPage(browser, address, '?seed=5&keys=100,900', async (p) => {
+    await p.evaluateOnNewDocument(() => {
+      delete HTMLCanvasElement.prototype.transferControlToOffscreen;
+    });
+  });
+  try {
+    await page.evaluate(() => xmasdemo.holdAt(300));
+    await page.keyboard.press('Enter');
+    await until(page, (s) => s.held === 300, 'the hold at frame 300');
+    const held = await canvasPixels(page);
+    const expected = nativeSnapshot(['--headless', '--seed', '5', '--keys', '100,900'], 300);
+    assert.ok(held.equals(expected), 'the canvas holds the native snapshot');
+    await page.evaluate(() => xmasdemo.resume());
+    const end = await until(page, (s) => s.exitCode !== null, 'the end', 90000);
+    assert.equal(end.exitCode, 0);
+    const headless = runNative(['--headless', '--seed', '5', '--keys', '100,900'], { trace: true });
+    assert.deepEqual(lines(await traceOf(page)), lines(headless.trace));
+    assert.equal(end.audio.kind, 'worklet');
+    assert.ok(end.audio.peak > 0.05, `peak ${end.audio.peak}`);
+    assert.equal(end.audio.starved, 0);
+    assert.deepEqual(page.problems, []);
+  } finally {
+    await page.close();
+  }
+});
