@@ -515,11 +515,11 @@
     },
   };
 
+  // Commas stay as they are in the address: a list of keys reads as one.
   function sameShowAddress() {
-    const next = new URLSearchParams();
-    next.set('seed', seed);
-    if (query.has('keys')) next.set('keys', query.get('keys'));
-    return `${location.origin}${location.pathname}?${next}`;
+    let search = `?seed=${encodeURIComponent(seed)}`;
+    if (query.has('keys')) search += `&keys=${encodeURIComponent(query.get('keys')).replace(/%2C/gi, ',')}`;
+    return `${location.origin}${location.pathname}${search}`;
   }
 
   function ended(code) {
@@ -542,7 +542,8 @@
     if (code === 0) {
       share.href = sameShowAddress();
       share.textContent = share.href;
-      say({ heading: 'The show has ended', line: 'To watch the same show again or share it:', again: true, link: true });
+      poster.hidden = false;
+      say({ heading: 'The show has ended', again: true, link: true });
       again.focus();
       return;
     }

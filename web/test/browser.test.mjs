@@ -130,7 +130,7 @@ describe('a run with ?seed=7&keys=200,900', () => {
     assert.ok(page.lines.includes('xmasdemo: exit code 0'), 'the exit code is in the console');
     assert.equal(await page.evaluate(() => document.activeElement.id), 'again');
     const link = await page.evaluate(() => document.getElementById('share').href);
-    assert.equal(new URL(link).search, `?seed=${seed}&keys=${encodeURIComponent(keys)}`);
+    assert.equal(new URL(link).search, `?seed=${seed}&keys=${keys}`);
     assert.deepEqual(page.problems, []);
   });
 
