@@ -679,7 +679,7 @@ test('the site stays under 1 MB compressed', () => {
   assert.deepEqual(fs.readdirSync(site).sort(), siteFiles.slice().sort());
 });
 
-test('without a worker that can draw, the page runs the show itself: the same trace, pixels and sound', async () => {
+test('without a worker that can draw, the page runs the show itself: the same trace, pixels and sound, through a stall', async () => {
   const page = await openPage(browser, address, '?seed=5&keys=100,900', async (p) => {
     await p.evaluateOnNewDocument(() => {
       delete HTMLCanvasElement.prototype.transferControlToOffscreen;
@@ -693,6 +693,19 @@ test('without a worker that can draw, the page runs the show itself: the same tr
     const expected = nativeSnapshot(['--headless', '--seed', '5', '--keys', '100,900'], 300);
     assert.ok(held.equals(expected), 'the canvas holds the native snapshot');
     await page.evaluate(() => xmasdemo.resume());
+    // Here the page's own thread mixes the sound: a stall of 150 ms is played through
+    // from the worklet's queue and caught up, in step.
+    await until(page, (s) => s.frames > 450 && s.audio.played > 0, 'the show under way');
+    await sleep(300);
+    const lag = await page.evaluate(() => xmasdemo.lag());
+    await page.evaluate(() => {
+      const begun = performance.now();
+      while (performance.now() - begun < 150);
+    });
+    await sleep(1000);
+    const [after, starved] = await page.evaluate(() => [xmasdemo.lag(), xmasdemo.audio.starved]);
+    assert.equal(starved, 0, 'no gap in the sound');
+    assert.ok(Math.abs(after - lag) < 0.03, `the sound ${lag.toFixed(3)} s behind, then ${after.toFixed(3)} s`);
     const end = await until(page, (s) => s.exitCode !== null, 'the end', 90000);
     assert.equal(end.exitCode, 0);
     const headless = runNative(['--headless', '--seed', '5', '--keys', '100,900'], { trace: true });
