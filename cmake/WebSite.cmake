@@ -48,7 +48,8 @@ replace_line("${SITE}/page.js" "the build fills this line in"
 # index.html: a link preview wants the picture's whole address, where it is known.
 file(READ "${SOURCE}/index.html" html)
 if(NOT "${PUBLIC_URL}" STREQUAL "")
-  string(REGEX REPLACE "/*$" "/" base "${PUBLIC_URL}")
+  string(REGEX REPLACE "/+$" "" base "${PUBLIC_URL}")
+  string(APPEND base "/")
   string(REPLACE "content=\"preview.png\"" "content=\"${base}preview.png\"" html "${html}")
   string(REPLACE "<meta property=\"og:type\"" "<meta property=\"og:url\" content=\"${base}\">\n<meta property=\"og:type\"" html "${html}")
 endif()
