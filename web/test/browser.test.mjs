@@ -679,7 +679,7 @@ test('the site stays under 1 MB compressed', () => {
   assert.deepEqual(fs.readdirSync(site).sort(), siteFiles.slice().sort());
 });
 
-test('without a worker that can draw, the page runs the show itself: the same trace, pixels and sound, through a stall', async () => {
+test('without a worker that can draw, the page runs the show itself: the same trace, pixels and sound; a short stall caught up, a long one dropped', async () => {
   const page = await openPage(browser, address, '?seed=5&keys=100,900', async (p) => {
     await p.evaluateOnNewDocument(() => {
       delete HTMLCanvasElement.prototype.transferControlToOffscreen;
@@ -706,13 +706,29 @@ test('without a worker that can draw, the page runs the show itself: the same tr
     const [after, starved] = await page.evaluate(() => [xmasdemo.lag(), xmasdemo.audio.starved]);
     assert.equal(starved, 0, 'no gap in the sound');
     assert.ok(Math.abs(after - lag) < 0.03, `the sound ${lag.toFixed(3)} s behind, then ${after.toFixed(3)} s`);
+    // A second is dropped, not caught up: past the longest step (0.2 s), the show's
+    // clock lets the rest go.
+    const before = await page.evaluate(() => {
+      const frames = xmasdemo.frames;
+      const begun = performance.now();
+      while (performance.now() - begun < 1000);
+      return frames;
+    });
+    const start = Date.now();
+    await sleep(500);
+    const ran = (await state(page)).frames - before;
+    const seconds = (Date.now() - start) / 1000;
+    const dropped = await page.evaluate(() => xmasdemo.dropped);
+    assert.ok(dropped >= 700, `${dropped} ms dropped`);
+    assert.ok(ran >= 15 && ran <= 70 * (seconds + 0.2) + 10, `${ran} retraces in the ${seconds} s after the stall`);
     const end = await until(page, (s) => s.exitCode !== null, 'the end', 90000);
     assert.equal(end.exitCode, 0);
     const headless = runNative(['--headless', '--seed', '5', '--keys', '100,900'], { trace: true });
     assert.deepEqual(lines(await traceOf(page)), lines(headless.trace));
     assert.equal(end.audio.kind, 'worklet');
     assert.ok(end.audio.peak > 0.05, `peak ${end.audio.peak}`);
-    assert.equal(end.audio.starved, 0);
+    // The long stall ran the worklet dry (about 0.8 s of it): a gap, then sound again.
+    assert.ok(end.audio.starved > 0 && end.audio.starved < end.audio.rate * 1.2, `${end.audio.starved} frames of silence`);
     assert.deepEqual(page.problems, []);
   } finally {
     await page.close();
