@@ -57,6 +57,17 @@ add_custom_command(
 add_custom_target(xmas_icons ALL DEPENDS ${icon_files})
 add_dependencies(xmas_icons xmas_data)
 
+# The Windows program's icon resource is the same tree (the Windows build takes it
+# from here, as it takes the data).
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/icons/xmasdemo.ico
+  COMMAND iconart --ico ${CMAKE_BINARY_DIR}/icons/xmasdemo.ico ${CMAKE_BINARY_DIR}/assets/ANIM1.PCX
+  DEPENDS iconart ${CMAKE_BINARY_DIR}/assets/ANIM1.PCX
+  COMMENT "Drawing the Windows icon"
+  VERBATIM)
+add_custom_target(xmas_windows_icon ALL DEPENDS ${CMAKE_BINARY_DIR}/icons/xmasdemo.ico)
+add_dependencies(xmas_windows_icon xmas_data)
+
 # The window carries the same icon, built into the program: a small library of its own,
 # linked into the programs that show a window, so that nothing else waits for the art.
 set(window_icon ${CMAKE_BINARY_DIR}/generated/icon/WindowIconArt.h)

@@ -2,6 +2,7 @@
 // its animation in the sprite sheet), as PNG at the sizes a desktop asks for.
 //   iconart ANIM1.PCX OUTDIR          OUTDIR/NxN/apps/xmasdemo.png for each size
 //   iconart --header FILE.h ANIM1.PCX the 64 x 64 picture as a C++ array, for the window
+//   iconart --ico FILE.ico ANIM1.PCX  a Windows icon of PNG pictures, for the .exe
 // The sprite's colour 0 is transparent. Sizes that are a multiple of the sprite's are
 // plain pixel doublings; the others are a doubling past the size, averaged down over
 // the area each new pixel covers, so the pixels stay as sharp as the size allows.
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@ constexpr int SheetWidth = 320;
 constexpr int SheetHeight = 200;
 constexpr int Sizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 constexpr int WindowIconSize = 64;
+constexpr int IcoSizes[] = {16, 24, 32, 48, 64, 256};
 
 struct Picture {
   int Size = 0;
@@ -33,9 +36,11 @@ void Usage(FILE* out) {
   std::fputs(
       "usage: iconart ANIM1.PCX OUTDIR\n"
       "       iconart --header FILE.h ANIM1.PCX\n"
+      "       iconart --ico FILE.ico ANIM1.PCX\n"
       "Cuts the decorated tree out of the sprite sheet and writes it as the program's\n"
       "icon: OUTDIR/NxN/apps/xmasdemo.png for N = 16, 22, 24, 32, 48, 64, 128, 256 (the\n"
-      "hicolor layout), or with --header the 64 x 64 picture as a C++ array of ARGB.\n"
+      "hicolor layout), with --header the 64 x 64 picture as a C++ array of ARGB, or\n"
+      "with --ico a Windows icon file holding it at 16, 24, 32, 48, 64 and 256.\n"
       "  --help  this text\n",
       out);
 }
@@ -158,14 +163,18 @@ Picture Scale(const Picture& source, int size) {
   return out;
 }
 
-bool WritePng(const std::string& path, const Picture& picture) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
+void AppendToVector(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + length);
+}
+
+bool EncodePng(const Picture& picture, std::vector<uint8_t>& out) {
+  out.clear();
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   bool written = false;
   if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
-    png_init_io(png, file);
+    png_set_write_fn(png, &out, AppendToVector, nullptr);
     png_set_IHDR(png, info, static_cast<png_uint_32>(picture.Size), static_cast<png_uint_32>(picture.Size), 8,
                  PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -178,9 +187,50 @@ bool WritePng(const std::string& path, const Picture& picture) {
     written = true;
   }
   png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
-  if (std::fclose(file) != 0) written = false;
-  if (!written) std::remove(path.c_str());
   return written;
+}
+
+bool WritePng(const std::string& path, const Picture& picture) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  return EncodePng(picture, bytes) && WriteWholeFile(path, bytes, error);
+}
+
+void PutLittle(std::vector<uint8_t>& out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// An icon directory whose entries are whole PNG files, as Windows reads them since
+// Vista; a width or height of 256 is written as 0.
+bool WriteIco(const std::string& path, const Picture& tree, std::string& error) {
+  constexpr size_t Count = std::size(IcoSizes);
+  std::vector<std::vector<uint8_t>> pictures;
+  for (int size : IcoSizes) {
+    pictures.emplace_back();
+    if (!EncodePng(Scale(tree, size), pictures.back())) {
+      error = "cannot encode the " + std::to_string(size) + " x " + std::to_string(size) + " picture";
+      return false;
+    }
+  }
+  std::vector<uint8_t> out;
+  PutLittle(out, 0, 2);   // reserved
+  PutLittle(out, 1, 2);   // an icon, not a cursor
+  PutLittle(out, Count, 2);
+  uint32_t offset = static_cast<uint32_t>(6 + 16 * Count);
+  for (size_t i = 0; i < Count; ++i) {
+    uint32_t side = static_cast<uint32_t>(IcoSizes[i] % 256);
+    PutLittle(out, side, 1);
+    PutLittle(out, side, 1);
+    PutLittle(out, 0, 1);    // no palette
+    PutLittle(out, 0, 1);    // reserved
+    PutLittle(out, 1, 2);    // planes
+    PutLittle(out, 32, 2);   // bits a pixel
+    PutLittle(out, static_cast<uint32_t>(pictures[i].size()), 4);
+    PutLittle(out, offset, 4);
+    offset += static_cast<uint32_t>(pictures[i].size());
+  }
+  for (const std::vector<uint8_t>& picture : pictures) out.insert(out.end(), picture.begin(), picture.end());
+  return WriteWholeFile(path, out, error);
 }
 
 bool WriteHeader(const std::string& path, const Picture& picture, std::string& error) {
@@ -204,15 +254,17 @@ bool WriteHeader(const std::string& path, const Picture& picture, std::string& e
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
   std::string header;
+  std::string ico;
   if (!arguments.empty() && (arguments[0] == "--help" || arguments[0] == "-h")) {
     Usage(stdout);
     return 0;
   }
-  if (arguments.size() == 3 && arguments[0] == "--header") {
-    header = arguments[1];
+  if (arguments.size() == 3 && (arguments[0] == "--header" || arguments[0] == "--ico")) {
+    (arguments[0] == "--header" ? header : ico) = arguments[1];
     arguments.erase(arguments.begin(), arguments.begin() + 2);
   }
-  if (arguments.size() != (header.empty() ? 2u : 1u) || arguments[0].rfind("-", 0) == 0) {
+  bool single = !header.empty() || !ico.empty();
+  if (arguments.size() != (single ? 1u : 2u) || arguments[0].rfind("-", 0) == 0) {
     Usage(stderr);
     return 2;
   }
@@ -231,6 +283,13 @@ int main(int argc, char** argv) {
   Picture tree = CutTree(sheet, palette);
   if (!header.empty()) {
     if (!WriteHeader(header, Scale(tree, WindowIconSize), error)) {
+      std::fprintf(stderr, "iconart: %s\n", error.c_str());
+      return 1;
+    }
+    return 0;
+  }
+  if (!ico.empty()) {
+    if (!WriteIco(ico, tree, error)) {
       std::fprintf(stderr, "iconart: %s\n", error.c_str());
       return 1;
     }
