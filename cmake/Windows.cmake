@@ -1,0 +1,64 @@
+# The Windows build: the same layers cross-compiled with Debian's mingw-w64 (the
+# toolchain file cmake/mingw-w64.cmake) into one static xmasdemo.exe of the GUI
+# subsystem. zlib, SDL2 and libopenmpt come from scripts/windows's own build of
+# Debian's source packages, under the same target names the native build finds. The
+# tools, the data build, the tests and the benchmarks stay native: the data files and
+# the icon are those the native build made, byte for byte.
+set(XMAS_WINDOWS_DEPS "" CACHE PATH "Where zlib, SDL2 and libopenmpt built for Windows are installed (lib/, include/)")
+set(XMAS_WINDOWS_DATA "" CACHE PATH "The native build folder that holds INTRO.DAT, BRIMWEL.DAT and the icons")
+foreach(needed lib/libz.a lib/libSDL2.a lib/libopenmpt.a include/zlib.h include/SDL2/SDL.h
+               include/libopenmpt/libopenmpt.h)
+  if(NOT EXISTS "${XMAS_WINDOWS_DEPS}/${needed}")
+    message(FATAL_ERROR "XMAS_WINDOWS_DEPS (${XMAS_WINDOWS_DEPS}) has no ${needed}: scripts/windows builds it")
+  endif()
+endforeach()
+foreach(needed INTRO.DAT BRIMWEL.DAT icons/xmasdemo.ico generated/icon/WindowIconArt.h)
+  if(NOT EXISTS "${XMAS_WINDOWS_DATA}/${needed}")
+    message(FATAL_ERROR "XMAS_WINDOWS_DATA (${XMAS_WINDOWS_DATA}) has no ${needed}: the native build makes it")
+  endif()
+endforeach()
+
+add_library(ZLIB::ZLIB STATIC IMPORTED)
+set_target_properties(ZLIB::ZLIB PROPERTIES
+  IMPORTED_LOCATION "${XMAS_WINDOWS_DEPS}/lib/libz.a"
+  INTERFACE_INCLUDE_DIRECTORIES "${XMAS_WINDOWS_DEPS}/include")
+add_library(PkgConfig::OPENMPT STATIC IMPORTED)
+set_target_properties(PkgConfig::OPENMPT PROPERTIES
+  IMPORTED_LOCATION "${XMAS_WINDOWS_DEPS}/lib/libopenmpt.a"
+  INTERFACE_INCLUDE_DIRECTORIES "${XMAS_WINDOWS_DEPS}/include"
+  INTERFACE_COMPILE_DEFINITIONS "LIBOPENMPT_USE_DLL=0"
+  INTERFACE_LINK_LIBRARIES "ole32;rpcrt4")
+# SDL's own main is not used: the program's main() is the entry, as on Linux.
+add_library(PkgConfig::SDL2 STATIC IMPORTED)
+set_target_properties(PkgConfig::SDL2 PROPERTIES
+  IMPORTED_LOCATION "${XMAS_WINDOWS_DEPS}/lib/libSDL2.a"
+  INTERFACE_INCLUDE_DIRECTORIES "${XMAS_WINDOWS_DEPS}/include;${XMAS_WINDOWS_DEPS}/include/SDL2"
+  INTERFACE_COMPILE_DEFINITIONS "SDL_MAIN_HANDLED"
+  INTERFACE_LINK_LIBRARIES
+    "m;user32;gdi32;winmm;imm32;ole32;oleaut32;version;uuid;advapi32;setupapi;shell32;dinput8")
+
+# The program: static (only system DLLs), stripped, of the GUI subsystem (no console
+# window on a double-click; started from a console it writes to that one), carrying
+# the tree icon and its version.
+function(xmas_windows_program target)
+  enable_language(RC)
+  string(REPLACE "." "," version_commas "${PROJECT_VERSION}.0")
+  set(XMAS_RC_VERSION "${PROJECT_VERSION}")
+  set(XMAS_RC_VERSION_COMMAS "${version_commas}")
+  set(XMAS_RC_ICON "${XMAS_WINDOWS_DATA}/icons/xmasdemo.ico")
+  configure_file(${CMAKE_SOURCE_DIR}/dist/windows/xmasdemo.rc.in ${CMAKE_BINARY_DIR}/xmasdemo.rc @ONLY)
+  set_source_files_properties(${CMAKE_BINARY_DIR}/xmasdemo.rc PROPERTIES
+    OBJECT_DEPENDS "${XMAS_WINDOWS_DATA}/icons/xmasdemo.ico")
+  target_sources(${target} PRIVATE ${CMAKE_BINARY_DIR}/xmasdemo.rc)
+  target_link_options(${target} PRIVATE -static -mwindows -s)
+  # The window's icon as the native build drew it.
+  add_library(xmas_window_icon STATIC ${CMAKE_SOURCE_DIR}/platform/backends/WindowIcon.cpp)
+  target_include_directories(xmas_window_icon PRIVATE ${XMAS_WINDOWS_DATA}/generated ${CMAKE_BINARY_DIR}/include/xmas_host)
+  target_link_libraries(${target} PRIVATE xmas_window_icon)
+  # The data beside the program, where it looks first after the current folder.
+  foreach(name INTRO.DAT BRIMWEL.DAT)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${XMAS_WINDOWS_DATA}/${name} $<TARGET_FILE_DIR:${target}>/${name}
+      VERBATIM)
+  endforeach()
+endfunction()
