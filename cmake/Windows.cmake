@@ -62,3 +62,8 @@ function(xmas_windows_program target)
       VERBATIM)
   endforeach()
 endfunction()
+
+# The stand-in for ffmpeg.exe that scripts/windows --test records through.
+add_executable(xmas_fake_ffmpeg EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tests/windows/FakeFfmpeg.cpp)
+set_target_properties(xmas_fake_ffmpeg PROPERTIES OUTPUT_NAME ffmpeg RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fake)
+target_link_options(xmas_fake_ffmpeg PRIVATE -static)

@@ -565,10 +565,9 @@ OsError OsCreateBeside(const std::string& target, const char* suffix, OsFile& fi
 }
 
 OsError OsListFolder(const std::string& folder, const std::function<void(std::string_view name)>& each) {
-  std::string pattern = folder;
-  if (pattern.empty()) pattern = ".";
-  if (!IsSeparator(pattern.back()) && pattern.back() != ':') pattern += '\\';
-  pattern += '*';
+  std::string pattern = folder.empty() ? std::string(".") : folder;
+  bool bare = IsSeparator(pattern.back()) || pattern.back() == ':';
+  pattern.append(bare ? "*" : "\\*");
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileExW(Widen(pattern).c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
                                    nullptr, 0);
