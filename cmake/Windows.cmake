@@ -67,3 +67,8 @@ endfunction()
 add_executable(xmas_fake_ffmpeg EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tests/windows/FakeFfmpeg.cpp)
 set_target_properties(xmas_fake_ffmpeg PROPERTIES OUTPUT_NAME ffmpeg RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fake)
 target_link_options(xmas_fake_ffmpeg PRIVATE -static)
+
+# The operating-system layer's own checks, run under Wine by scripts/windows --test.
+add_executable(os_windows_test EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tests/windows/OsWindowsTest.cpp)
+target_link_libraries(os_windows_test PRIVATE xmas_os)
+target_link_options(os_windows_test PRIVATE -static)
