@@ -26,7 +26,6 @@ add_library(PkgConfig::OPENMPT STATIC IMPORTED)
 set_target_properties(PkgConfig::OPENMPT PROPERTIES
   IMPORTED_LOCATION "${XMAS_WINDOWS_DEPS}/lib/libopenmpt.a"
   INTERFACE_INCLUDE_DIRECTORIES "${XMAS_WINDOWS_DEPS}/include"
-  INTERFACE_COMPILE_DEFINITIONS "LIBOPENMPT_USE_DLL=0"
   INTERFACE_LINK_LIBRARIES "ole32;rpcrt4")
 # SDL's own main is not used: the program's main() is the entry, as on Linux.
 add_library(PkgConfig::SDL2 STATIC IMPORTED)

@@ -10,6 +10,7 @@
 #include <io.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -40,7 +41,7 @@ std::string Narrow(const std::wstring& text) { return Narrow(text.data(), text.s
 
 OsErrorKind KindOf(DWORD code) {
   switch (code) {
-    case ERROR_SUCCESS: return OsErrorKind::None;
+    case ERROR_SUCCESS: return OsErrorKind::Ok;
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_DRIVE:
@@ -154,7 +155,7 @@ bool ReaderIsGone(HANDLE pipe) {
 std::string OsErrorText(OsError error) {
   if (error.Code == 0) {
     switch (error.Kind) {
-      case OsErrorKind::None: return "Success";
+      case OsErrorKind::Ok: return "no error";
       case OsErrorKind::NotFound: return "No such file or directory";
       case OsErrorKind::NotAFolder: return "Not a directory";
       case OsErrorKind::NameTooLong: return "File name too long";
@@ -193,6 +194,35 @@ std::string OsErrorText(OsError error) {
 }
 
 OsError OsErrorOf(OsErrorKind kind) { return OsError{kind, 0}; }
+
+OsError OsErrorFromC(int cError) {
+  switch (cError) {
+    case 0: return {};
+    case ENOENT: return OsErrorOf(OsErrorKind::NotFound);
+    case ENOTDIR: return OsErrorOf(OsErrorKind::NotAFolder);
+    case ENAMETOOLONG: return OsErrorOf(OsErrorKind::NameTooLong);
+    case EACCES:
+    case EPERM: return OsErrorOf(OsErrorKind::AccessDenied);
+    case EISDIR: return OsErrorOf(OsErrorKind::IsAFolder);
+    case EROFS: return OsErrorOf(OsErrorKind::ReadOnly);
+    case EBUSY: return OsErrorOf(OsErrorKind::Busy);
+    case EBADF: return OsErrorOf(OsErrorKind::BadHandle);
+    case EMFILE:
+    case ENFILE: return OsErrorOf(OsErrorKind::TooManyOpen);
+    case ENOMEM: return OsErrorOf(OsErrorKind::NoMemory);
+    case EIO:
+    case ENXIO:
+    case ENODEV: return OsErrorOf(OsErrorKind::DeviceFault);
+    case EEXIST: return OsErrorOf(OsErrorKind::Exists);
+    case ENOSPC: return OsErrorOf(OsErrorKind::NoSpace);
+    case EFBIG: return OsErrorOf(OsErrorKind::TooLarge);
+    case EINTR: return OsErrorOf(OsErrorKind::Interrupted);
+    case EAGAIN: return OsErrorOf(OsErrorKind::WouldBlock);
+    case EPIPE: return OsErrorOf(OsErrorKind::BrokenPipe);
+    case ENOSYS: return OsErrorOf(OsErrorKind::NotSupported);
+    default: return OsErrorOf(OsErrorKind::Other);
+  }
+}
 
 // --- Files --------------------------------------------------------------------------
 
@@ -762,6 +792,13 @@ OsLocalTime OsLocalTimeNow() {
 // --- The process ----------------------------------------------------------------------
 
 int OsProcessId() { return static_cast<int>(GetCurrentProcessId()); }
+
+void OsExitAtOnce(int code) {
+  // Not ExitProcess: that detaches every DLL, and one of them may wait on a thread that
+  // holds what it needs.
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
+  _exit(code);
+}
 
 namespace {
 std::atomic<OsInterruptHandler> Handler{nullptr};
