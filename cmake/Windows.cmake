@@ -18,6 +18,11 @@ foreach(needed INTRO.DAT BRIMWEL.DAT icons/xmasdemo.ico generated/icon/WindowIco
   endif()
 endforeach()
 
+# -O2, as the native build has it; GCC 12's -O3 also warns of overlapping copies in
+# std::string that cannot happen (-Wrestrict).
+string(REPLACE "-O3" "-O2" CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
+string(REPLACE "-O3" "-O2" CMAKE_C_FLAGS_RELEASE "${CMAKE_C_FLAGS_RELEASE}")
+
 add_library(ZLIB::ZLIB STATIC IMPORTED)
 set_target_properties(ZLIB::ZLIB PROPERTIES
   IMPORTED_LOCATION "${XMAS_WINDOWS_DEPS}/lib/libz.a"

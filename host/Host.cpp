@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/DosFiles.h"
 #include "platform/Machine.h"
@@ -204,7 +206,14 @@ void HostStartup(int argc, char** argv, const HostBackEnd& shown) {
   GuardStandardDescriptors();
   HostCatchSignals();
   std::string error;
-  switch (ParseHostOptions(argc, argv, TheOptions, error)) {
+  // As UTF-8 everywhere (on Windows main's are not), kept for the whole run.
+  static std::vector<std::string> words;
+  static std::vector<char*> arguments;
+  words = OsProgramArguments(argc, argv);
+  arguments.clear();
+  for (std::string& word : words) arguments.push_back(word.data());
+  arguments.push_back(nullptr);
+  switch (ParseHostOptions(static_cast<int>(words.size()), arguments.data(), TheOptions, error)) {
     case ParseResult::Help:
       std::fputs(UsageLine, stdout);
       std::fputs("\n\n", stdout);

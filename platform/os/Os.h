@@ -165,6 +165,11 @@ bool OsIsProgramFile(const std::string& path);
 // Sets an environment variable for this process and the children it starts.
 void OsSetEnvironment(const char* name, const char* value);
 
+// The program's arguments as UTF-8, argv[0] first: on POSIX main's own; on Windows
+// from the wide command line, as main's there are in the ANSI code page, which has no
+// letter for most of the names a user may give.
+std::vector<std::string> OsProgramArguments(int argc, char** argv);
+
 // Opens the null device onto each standard stream (input, output, error) that is closed,
 // so that no file opened later takes its place and gets the program's messages.
 void OsGuardStandardStreams();

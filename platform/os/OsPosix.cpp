@@ -376,6 +376,10 @@ bool OsIsProgramFile(const std::string& path) {
 
 void OsSetEnvironment(const char* name, const char* value) { setenv(name, value, 1); }
 
+std::vector<std::string> OsProgramArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
 void OsGuardStandardStreams() {
   for (int descriptor = 0; descriptor <= 2; ++descriptor) {
     if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;

@@ -5,6 +5,7 @@
 #include "platform/os/Os.h"
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <fcntl.h>
 #include <io.h>
@@ -680,6 +681,16 @@ void OsSetEnvironment(const char* name, const char* value) {
   _putenv_s(name, value);
 }
 
+std::vector<std::string> OsProgramArguments(int argc, char** argv) {
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);
+  std::vector<std::string> arguments;
+  for (int i = 0; i < count; ++i) arguments.push_back(Narrow(wide[i], wcslen(wide[i])));
+  LocalFree(wide);
+  return arguments;
+}
+
 void OsGuardStandardStreams() {
   // A program of the GUI subsystem starts without a console; started from one, it
   // takes its parent's, so that --help, the messages and what --headless prints reach
@@ -694,6 +705,8 @@ void OsGuardStandardStreams() {
       if (!tried) {
         tried = true;
         attached = AttachConsole(ATTACH_PARENT_PROCESS) != 0;
+        // Our messages are UTF-8, names beyond ASCII in them too.
+        if (attached) SetConsoleOutputCP(CP_UTF8);
       }
       const char* device = attached ? (i == 0 ? "CONIN$" : "CONOUT$") : "NUL";
       if (std::freopen(device, i == 0 ? "rb" : "wb", streams[i]) == nullptr && attached) {
