@@ -43,16 +43,18 @@ set_target_properties(PkgConfig::SDL2 PROPERTIES
 
 # The program: static (only system DLLs), stripped, of the GUI subsystem (no console
 # window on a double-click; started from a console it writes to that one), carrying
-# the tree icon and its version.
+# the tree icon, its version and a manifest.
 function(xmas_windows_program target)
   enable_language(RC)
   string(REPLACE "." "," version_commas "${PROJECT_VERSION}.0")
   set(XMAS_RC_VERSION "${PROJECT_VERSION}")
   set(XMAS_RC_VERSION_COMMAS "${version_commas}")
   set(XMAS_RC_ICON "${XMAS_WINDOWS_DATA}/icons/xmasdemo.ico")
+  set(XMAS_RC_MANIFEST "${CMAKE_BINARY_DIR}/xmasdemo.manifest")
+  configure_file(${CMAKE_SOURCE_DIR}/dist/windows/xmasdemo.manifest ${XMAS_RC_MANIFEST} @ONLY)
   configure_file(${CMAKE_SOURCE_DIR}/dist/windows/xmasdemo.rc.in ${CMAKE_BINARY_DIR}/xmasdemo.rc @ONLY)
   set_source_files_properties(${CMAKE_BINARY_DIR}/xmasdemo.rc PROPERTIES
-    OBJECT_DEPENDS "${XMAS_WINDOWS_DATA}/icons/xmasdemo.ico")
+    OBJECT_DEPENDS "${XMAS_WINDOWS_DATA}/icons/xmasdemo.ico;${XMAS_RC_MANIFEST}")
   target_sources(${target} PRIVATE ${CMAKE_BINARY_DIR}/xmasdemo.rc)
   target_link_options(${target} PRIVATE -static -mwindows -s)
   # The window's icon as the native build drew it.

@@ -378,10 +378,16 @@ Session* StartSession(const std::string& path, const RecordFormat& format, Aspec
 }
 
 void NoFfmpegLine(const char* what) {
-  std::fprintf(stderr,
-               "xmasdemo: %s needs the ffmpeg program, and there is none on PATH "
-               "(on Debian: apt-get install ffmpeg)\n",
-               what);
+  // Where the program's file has a name of its own (ffmpeg.exe), that is what to get.
+  std::string file = OsProgramFileName("ffmpeg");
+  if (file == "ffmpeg") {
+    std::fprintf(stderr,
+                 "xmasdemo: %s needs the ffmpeg program, and there is none on PATH "
+                 "(on Debian: apt-get install ffmpeg)\n",
+                 what);
+  } else {
+    std::fprintf(stderr, "xmasdemo: %s needs the ffmpeg program, and there is no %s on PATH\n", what, file.c_str());
+  }
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ HANDLE OpenInput(const std::wstring& name) {
 bool Drain(const std::wstring& name, unsigned long long& count, std::string* kept) {
   HANDLE input = OpenInput(name);
   if (input == INVALID_HANDLE_VALUE) return false;
-  std::vector<char> buffer(1 << 16);
+  std::vector<char> buffer(1 << 20);
   for (;;) {
     DWORD got = 0;
     if (!ReadFile(input, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) || got == 0) break;
