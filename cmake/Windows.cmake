@@ -59,8 +59,9 @@ function(xmas_windows_program target)
   target_link_options(${target} PRIVATE -static -mwindows -s)
   # The window's icon as the native build drew it.
   add_library(xmas_window_icon STATIC ${CMAKE_SOURCE_DIR}/platform/backends/WindowIcon.cpp)
-  target_include_directories(xmas_window_icon PRIVATE ${XMAS_WINDOWS_DATA}/generated ${CMAKE_BINARY_DIR}/include/xmas_host)
-  target_link_libraries(${target} PRIVATE xmas_window_icon)
+  target_include_directories(xmas_window_icon PRIVATE ${XMAS_WINDOWS_DATA}/generated ${CMAKE_BINARY_DIR}/include/xmas_backends)
+  # After the back ends on the link line: the window back end takes its icon from it.
+  target_link_libraries(${target} PRIVATE xmas_backends xmas_window_icon)
   # The data beside the program, where it looks first after the current folder.
   foreach(name INTRO.DAT BRIMWEL.DAT)
     add_custom_command(TARGET ${target} POST_BUILD

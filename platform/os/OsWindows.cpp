@@ -586,9 +586,8 @@ OsError OsRename(const std::string& from, const std::string& to) {
 }
 
 OsError OsCreateBeside(const std::string& target, const char* suffix, OsFile& file, std::string& path) {
-  static std::atomic<unsigned> count{0};
-  for (int tries = 0; tries < 100; ++tries) {
-    path = target + "." + std::to_string(OsProcessId()) + "." + std::to_string(count++) + suffix;
+  for (int count = 0; count < 100; ++count) {
+    path = target + "." + std::to_string(OsProcessId()) + (count > 0 ? "." + std::to_string(count) : "") + suffix;
     OsError error = OsCreate(path, OsCreateMode::New, file);
     if (error.Kind != OsErrorKind::Exists) return error;
   }
