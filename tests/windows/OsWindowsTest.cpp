@@ -5,7 +5,6 @@
 //   os_windows_test FOLDER    the checks, in FOLDER (an empty one); exit 1 on a failure
 //   os_windows_test --echo OUT ARGS...   (the child) writes ARGS to OUT, one a line
 #include <windows.h>
-#include <shellapi.h>
 
 #include <cstdio>
 #include <cstring>
@@ -178,36 +177,31 @@ void Child(const std::string& folder, const char* self) {
   Check(started && !end.Signalled && end.Code == 0, "a child starts and exits");
   std::string expected;
   for (const std::string& argument : tricky) expected += argument + "\n";
-  Check(ReadAll(out) == expected, "each argument reaches the child as it was: got\n" + ReadAll(out));
+  Check(ReadAll(out) == expected,
+        "each argument reaches the child as it was (quoted by the C runtime's rules, read back as UTF-8): got\n" +
+            ReadAll(out));
   request.Program = folder + "\\no such program.exe";
   Check(OsPrepareChild(request, child) || OsStartChild(request, child), "a missing program does not start");
 }
 
-int Echo(int count, wchar_t** arguments) {
+// The child: its arguments as the program takes them (OsProgramArguments, UTF-8 from
+// the wide command line), each on a line of the file the first names.
+int Echo(const std::vector<std::string>& arguments) {
   std::string text;
-  for (int i = 3; i < count; ++i) {
-    int size = WideCharToMultiByte(CP_UTF8, 0, arguments[i], -1, nullptr, 0, nullptr, nullptr);
-    std::string argument(static_cast<size_t>(size > 0 ? size - 1 : 0), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, arguments[i], -1, argument.data(), size, nullptr, nullptr);
-    text += argument + "\n";
-  }
-  int size = WideCharToMultiByte(CP_UTF8, 0, arguments[2], -1, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(size > 0 ? size - 1 : 0), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, arguments[2], -1, out.data(), size, nullptr, nullptr);
-  return WriteAll(out, text) ? 0 : 1;
+  for (size_t i = 3; i < arguments.size(); ++i) text += arguments[i] + "\n";
+  return WriteAll(arguments[2], text) ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int count = 0;
-  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (count >= 3 && std::wcscmp(wide[1], L"--echo") == 0) return Echo(count, wide);
+  std::vector<std::string> arguments = OsProgramArguments(argc, argv);
+  if (arguments.size() >= 3 && arguments[1] == "--echo") return Echo(arguments);
   if (argc != 2) {
     std::fputs("usage: os_windows_test FOLDER\n", stderr);
     return 2;
   }
-  std::string folder = argv[1];
+  std::string folder = arguments[1];
   Names();
   Files(folder);
   Sleeping();
