@@ -56,7 +56,8 @@ function(xmas_windows_program target)
   set_source_files_properties(${CMAKE_BINARY_DIR}/xmasdemo.rc PROPERTIES
     OBJECT_DEPENDS "${XMAS_WINDOWS_DATA}/icons/xmasdemo.ico;${XMAS_RC_MANIFEST}")
   target_sources(${target} PRIVATE ${CMAKE_BINARY_DIR}/xmasdemo.rc)
-  target_link_options(${target} PRIVATE -static -mwindows -s)
+  # No link time in the header: the same sources give the same .exe.
+  target_link_options(${target} PRIVATE -static -mwindows -s -Wl,--no-insert-timestamp)
   # The window's icon as the native build drew it.
   add_library(xmas_window_icon STATIC ${CMAKE_SOURCE_DIR}/platform/backends/WindowIcon.cpp)
   target_include_directories(xmas_window_icon PRIVATE ${XMAS_WINDOWS_DATA}/generated ${CMAKE_BINARY_DIR}/include/xmas_backends)
