@@ -980,7 +980,8 @@ OsError OsStartChild(const OsSpawnRequest& request, OsChild& child) {
   // Its own group, so that Ctrl+C in the console reaches only us; no console window of
   // its own when we have none.
   DWORD flags = CREATE_NEW_PROCESS_GROUP | CREATE_UNICODE_ENVIRONMENT | (listed ? EXTENDED_STARTUPINFO_PRESENT : 0);
-  if (GetConsoleWindow() == nullptr) flags |= CREATE_NO_WINDOW;
+  DWORD attached[1];
+  if (GetConsoleProcessList(attached, 1) == 0) flags |= CREATE_NO_WINDOW;
   PROCESS_INFORMATION started{};
   BOOL ok = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
                            &start.StartupInfo, &started);
