@@ -10,13 +10,12 @@
 #include <bit>
 
 #include "platform/backends/Window.h"
+#include "platform/os/Os.h"
 
 #if defined(SDL_VIDEO_DRIVER_X11) && __has_include(<X11/extensions/XShm.h>)
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
 
 namespace {
 
@@ -27,6 +26,7 @@ int TargetDepth = 0;
 GC Context = nullptr;
 XImage* Image = nullptr;
 XShmSegmentInfo Segment{};
+OsSharedMemory Memory;   // the segment's pixels, in the server's view too
 unsigned long LastPut = 0;   // the request that put the last frame
 bool PutPending = false;     // the server may not have read the last frame yet
 
@@ -39,7 +39,7 @@ int NoteRefusal(Display*, XErrorEvent*) {
 // Lets go of the image and of the segment, if we have it mapped; false, for the
 // callers that give up.
 bool DropImage() {
-  if (Segment.shmaddr != nullptr) shmdt(Segment.shmaddr);
+  OsDropSharedMemory(Memory);
   XDestroyImage(Image);   // the image only: the pixels were the segment's
   Image = nullptr;
   Segment = XShmSegmentInfo{};
@@ -67,14 +67,9 @@ bool MakeImage(int width, int height) {
               (Image->byte_order == LSBFirst) == (std::endian::native == std::endian::little);
   if (!ours) return DropImage();
   size_t bytes = static_cast<size_t>(Image->bytes_per_line) * static_cast<size_t>(Image->height);
-  Segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);   // ours and the server's alone
-  if (Segment.shmid < 0) return DropImage();
-  void* address = shmat(Segment.shmid, nullptr, 0);
-  if (address == reinterpret_cast<void*>(-1)) {
-    shmctl(Segment.shmid, IPC_RMID, nullptr);
-    return DropImage();
-  }
-  Segment.shmaddr = static_cast<char*>(address);
+  if (OsMakeSharedMemory(bytes, Memory)) return DropImage();
+  Segment.shmid = Memory.Id;
+  Segment.shmaddr = static_cast<char*>(Memory.Address);
   Segment.readOnly = False;
   Image->data = Segment.shmaddr;
   // A server on another machine, or one that may not read our memory, refuses the
@@ -85,7 +80,7 @@ bool MakeImage(int width, int height) {
   XSync(Server, False);
   XSetErrorHandler(previous);
   // Marked for removal now: it goes when the last of us and the server lets go.
-  shmctl(Segment.shmid, IPC_RMID, nullptr);
+  OsForgetSharedMemory(Memory);
   if (!attached || AttachRefused) return DropImage();
   return true;
 }

@@ -222,6 +222,22 @@ void OsKeepInterruptsOffThisThread();
 // promptly when it wakes; nothing where there is no such request.
 void OsAskForShortSlices();
 
+// --- Memory shared with the display server ----------------------------------------------
+
+// A block of memory that another process of ours (the X server, through MIT-SHM) may map
+// by its Id: made for this user alone, and mapped here at Address. Where the system has
+// no such thing, making one says NotSupported and the caller draws another way.
+struct OsSharedMemory {
+  int Id = -1;
+  void* Address = nullptr;
+};
+OsError OsMakeSharedMemory(size_t bytes, OsSharedMemory& memory);
+// Marks the block to go once the last process that maps it lets go (after the server
+// has mapped it, so that a crash of ours leaves nothing behind).
+void OsForgetSharedMemory(OsSharedMemory& memory);
+// Unmaps it here (and forgets it, if that was not done yet).
+void OsDropSharedMemory(OsSharedMemory& memory);
+
 // --- Child processes ------------------------------------------------------------------
 
 // A program started with its arguments as a vector (never through a shell). Its

@@ -6,7 +6,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ipc.h>
 #include <sys/resource.h>
+#include <sys/shm.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -669,3 +671,35 @@ OsError OsWaitWritable(const OsFile* files, bool* ready, size_t count, const OsW
   }
   return Done();
 }
+
+#if defined(__EMSCRIPTEN__)
+OsError OsMakeSharedMemory(size_t, OsSharedMemory&) { return OsErrorOf(OsErrorKind::NotSupported); }
+void OsForgetSharedMemory(OsSharedMemory&) {}
+void OsDropSharedMemory(OsSharedMemory& memory) { memory = OsSharedMemory{}; }
+#else
+OsError OsMakeSharedMemory(size_t bytes, OsSharedMemory& memory) {
+  memory = OsSharedMemory{};
+  int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);   // ours and the server's alone
+  if (id < 0) return LastError();
+  void* address = shmat(id, nullptr, 0);
+  if (address == reinterpret_cast<void*>(-1)) {
+    OsError error = LastError();
+    shmctl(id, IPC_RMID, nullptr);
+    return error;
+  }
+  memory.Id = id;
+  memory.Address = address;
+  return Done();
+}
+
+void OsForgetSharedMemory(OsSharedMemory& memory) {
+  if (memory.Id >= 0) shmctl(memory.Id, IPC_RMID, nullptr);
+  memory.Id = -1;
+}
+
+void OsDropSharedMemory(OsSharedMemory& memory) {
+  OsForgetSharedMemory(memory);
+  if (memory.Address != nullptr) shmdt(memory.Address);
+  memory.Address = nullptr;
+}
+#endif

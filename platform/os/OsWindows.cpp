@@ -1059,3 +1059,11 @@ OsError OsWaitWritable(const OsFile* files, bool* ready, size_t count, const OsW
   for (size_t i = 0; i < count; ++i) ready[i] = files[i] != NoOsFile;
   return {};
 }
+
+// Windows has no X server to share a frame with: the window draws through SDL.
+OsError OsMakeSharedMemory(size_t, OsSharedMemory& memory) {
+  memory = OsSharedMemory{};
+  return OsErrorOf(OsErrorKind::NotSupported);
+}
+void OsForgetSharedMemory(OsSharedMemory& memory) { memory.Id = -1; }
+void OsDropSharedMemory(OsSharedMemory& memory) { memory = OsSharedMemory{}; }
