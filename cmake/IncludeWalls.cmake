@@ -18,7 +18,7 @@ set(walls
   "demo|demo,screen,music,linkfile,platform"
   "host|host,platform"
   "app|app,demo,host,platform"
-  "tools/artkit|tools/artkit"
+  "tools/artkit|tools/artkit,platform/os"
   "tools|tools,linkfile,platform,demo")
 # Below a folder its table allows, what a layer may still not use: the machine knows
 # nothing of the back ends that drive it.
@@ -97,7 +97,9 @@ foreach(file ${FILES})
           set(why "is the machine's private header")
         endif()
         foreach(folder ${machine_only})
-          if(included MATCHES "^${folder}/")
+          # (unless the layer's own row names it: the tools' kit reads and writes files)
+          list(FIND allowed ${folder} named)
+          if(included MATCHES "^${folder}/" AND named EQUAL -1)
             set(why "is below the machine, not for the show")
           endif()
         endforeach()

@@ -108,6 +108,8 @@ OsError OsWriteAt(OsFile file, const void* data, size_t size, uint64_t at);
 // Moves the file's position to at (from the start).
 OsError OsSeek(OsFile file, uint64_t at);
 OsError OsTruncate(OsFile file, uint64_t size);
+// Waits until what was written is on the disk itself, not only in the system's cache.
+OsError OsFlushToDisk(OsFile file);
 OsError OsClose(OsFile file);
 // An open file's kind, size, identity and times.
 OsError OsInfoOfFile(OsFile file, OsFileInfo& info);

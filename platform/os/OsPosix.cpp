@@ -219,6 +219,8 @@ OsError OsTruncate(OsFile file, uint64_t size) {
   return ftruncate(Descriptor(file), static_cast<off_t>(size)) != 0 ? LastError() : Done();
 }
 
+OsError OsFlushToDisk(OsFile file) { return fsync(Descriptor(file)) != 0 ? LastError() : Done(); }
+
 OsError OsClose(OsFile file) {
   if (file == NoOsFile) return ErrorOf(EBADF);
   // Closed either way; a close cut short by a signal has still closed on Linux.

@@ -366,6 +366,11 @@ OsError OsTruncate(OsFile file, uint64_t size) {
   return {};
 }
 
+OsError OsFlushToDisk(OsFile file) {
+  if (!FlushFileBuffers(HandleOf(file))) return LastError();
+  return {};
+}
+
 OsError OsClose(OsFile file) {
   if (file == NoOsFile) return OsError{OsErrorKind::BadHandle, 0};
   {

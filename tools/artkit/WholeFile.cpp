@@ -1,18 +1,16 @@
 #include "tools/artkit/WholeFile.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+
+#include "platform/os/Os.h"
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error,
                    uint64_t limit) {
-  struct stat info;
-  if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    error = path + (S_ISDIR(info.st_mode) ? ": is a directory" : ": is not a plain file");
+  OsFileInfo info;
+  if (!OsInfoOfPath(path, info) && info.Kind != OsFileKind::Regular) {
+    error = path + (info.Kind == OsFileKind::Folder ? ": is a directory" : ": is not a plain file");
     return false;
   }
   std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -36,39 +34,28 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::st
   return true;
 }
 
+// Written beside the target and renamed over it once whole, so that a tool stopped
+// half-way never leaves a half-written data file for the next build to trust.
 bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
-  std::string temporary = path + ".XXXXXX";
-  std::vector<char> name(temporary.begin(), temporary.end());
-  name.push_back('\0');
-  int descriptor = mkstemp(name.data());
-  if (descriptor < 0) {
-    error = path + ": cannot create: " + std::strerror(errno);
+  OsFile file = NoOsFile;
+  std::string temporary;
+  if (OsError failed = OsCreateBeside(path, ".tmp", file, temporary)) {
+    error = path + ": cannot create: " + OsErrorText(failed);
     return false;
   }
   size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t wrote = write(descriptor, bytes.data() + done, bytes.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) {
-      error = path + ": write failed: " + std::strerror(errno);
-      close(descriptor);
-      unlink(name.data());
-      return false;
-    }
-    done += static_cast<size_t>(wrote);
-  }
-  // mkstemp makes the file private; give it the mode a plain create would have.
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(descriptor, 0666 & ~mask);
-  if (fsync(descriptor) != 0 || close(descriptor) != 0) {
-    error = path + ": write failed: " + std::strerror(errno);
-    unlink(name.data());
+  OsError failed = OsWrite(file, bytes.data(), bytes.size(), done);
+  if (!failed) failed = OsFlushToDisk(file);
+  OsError closed = OsClose(file);
+  if (!failed) failed = closed;
+  if (failed) {
+    error = path + ": write failed: " + OsErrorText(failed);
+    OsRemove(temporary);
     return false;
   }
-  if (std::rename(name.data(), path.c_str()) != 0) {
-    error = path + ": cannot rename into place: " + std::strerror(errno);
-    unlink(name.data());
+  if (OsError moved = OsRename(temporary, path)) {
+    error = path + ": cannot rename into place: " + OsErrorText(moved);
+    OsRemove(temporary);
     return false;
   }
   return true;
