@@ -6,6 +6,7 @@
 const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
+const { pipeline } = require('node:stream');
 
 const Types = {
   '.html': 'text/html; charset=utf-8',
@@ -42,16 +43,32 @@ function serve(root, port, log) {
       return reply(404, 'not found');
     }
     if (real !== base && !real.startsWith(base + path.sep)) return reply(404, 'not found');
-    fs.stat(real, (failure, stats) => {
-      if (failure || !stats.isFile()) return reply(404, 'not found');
-      response.writeHead(200, {
-        'Content-Type': Types[path.extname(real).toLowerCase()] || 'application/octet-stream',
-        'Content-Length': stats.size,
-        'Cache-Control': 'no-cache',
+    // Opened first, then the open file's own size, so a file that cannot be read is an
+    // error reply before any header is sent. Without blocking: a FIFO would hold the open.
+    fs.open(real, fs.constants.O_RDONLY | (fs.constants.O_NONBLOCK || 0), (failure, fd) => {
+      if (failure) return failure.code === 'ENOENT' ? reply(404, 'not found') : reply(500, 'cannot read');
+      fs.fstat(fd, (failure, stats) => {
+        if (failure || !stats.isFile()) {
+          fs.close(fd, () => {});
+          return failure ? reply(500, 'cannot read') : reply(404, 'not found');
+        }
+        response.writeHead(200, {
+          'Content-Type': Types[path.extname(real).toLowerCase()] || 'application/octet-stream',
+          'Content-Length': stats.size,
+          'Cache-Control': 'no-cache',
+        });
+        if (log) log(`200 ${request.method} ${request.url}`);
+        if (request.method === 'HEAD' || stats.size === 0) {
+          fs.close(fd, () => {});
+          return response.end();
+        }
+        // A read that fails after the header can only cut the reply short; a client that
+        // goes away stops the read. Either way the file is closed and the server goes on.
+        const stream = fs.createReadStream(null, { fd, end: stats.size - 1 });
+        pipeline(stream, response, (error) => {
+          if (error && log) log(`cut short ${request.method} ${request.url}: ${error.code || error.message}`);
+        });
       });
-      if (request.method === 'HEAD') return response.end();
-      fs.createReadStream(real).pipe(response);
-      if (log) log(`200 ${request.method} ${request.url}`);
     });
   });
   return new Promise((resolve, reject) => {
