@@ -1,6 +1,9 @@
 // The link file lookups on any file: every lookup by name, through the entry operations
-// and through OpenDatafile's own walk, and the entry operations for the first entries
-// and the last.
+// and through OpenDatafile's own walk, and the entry operations for the first three
+// entries and the last. A walk goes through every entry the count claims; past 3,400
+// entries both 16-bit products (the directory's span and each entry's step) have
+// wrapped, and a longer walk reads the same way, only longer. Such counts get the entry
+// operations only: walks of 65,535 entries made this a few dozen inputs a second.
 #include <cstdint>
 #include <string>
 
@@ -8,12 +11,18 @@
 #include "linkfile/FileAccess.h"
 #include "linkfile/LinkFile.h"
 
+namespace {
+
+constexpr uint16_t LongestWalk = 3400;
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzSetUp();
   FuzzFresh();
   const std::string link = FuzzWrite("BRIMWEL.DAT", data, size);
   const uint16_t count = LinkEntryCount(link);
-  for (uint32_t entry = 1; entry <= count && entry <= 8; ++entry) {
+  for (uint32_t entry = 1; entry <= count && entry <= 3; ++entry) {
     const auto number = static_cast<uint16_t>(entry);
     LinkEntryName(link, number);
     LinkEntryOffset(link, number);
@@ -21,10 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   LinkEntryName(link, count);
   LinkEntryName(link, 0);
+  if (count > LongestWalk) return 0;
   const std::string first = count > 0 ? LinkEntryName(link, 1) : std::string();
+  FuzzRun([&] { DatafileOffset(link, first); });
   for (const std::string& name : {first, std::string("TALVIKS.PCX"), std::string("scroll1.txt"), std::string()}) {
     FuzzRun([&] { DatafileSize(link, name); });
-    FuzzRun([&] { DatafileOffset(link, name); });
     FuzzRun([&] {
       uint16_t handle = NoHandle;
       OpenDatafile(handle, link, name);

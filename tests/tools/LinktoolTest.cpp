@@ -2,6 +2,7 @@
 // what it says when it cannot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -153,6 +154,60 @@ TEST_F(Linktool, CheckRejectsDirectoriesThatDoNotFit) {
   EXPECT_EQ(edge.ExitCode, 0) << edge.Errors;
   Put("NONE.DAT", RawLinkFileBytes(body, {}, 0));
   EXPECT_EQ(RunTool(Dir, {"check", "NONE.DAT"}).ExitCode, 0);
+}
+
+// list and extract refuse a count the file cannot hold, as check does, rather than walk
+// tens of thousands of entries that are not there.
+TEST_F(Linktool, ACountTheFileCannotHoldIsRefusedByEveryCommand) {
+  std::vector<uint8_t> claims(2415, 0);
+  claims[claims.size() - 2] = 0x57;   // 20,311 entries
+  claims[claims.size() - 1] = 0x4F;
+  Put("CLAIMS.DAT", claims);
+  for (std::vector<std::string> command : {std::vector<std::string>{"list", "CLAIMS.DAT"},
+                                           {"check", "CLAIMS.DAT"}, {"extract", "CLAIMS.DAT", "A.TXT", "out"}}) {
+    SCOPED_TRACE(command[0]);
+    ProgramResult result = RunTool(Dir, command);
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(result.Output.find('\t'), std::string::npos) << result.Output;
+    EXPECT_NE(result.Errors.find("the count of 20311 entries needs 406222 bytes, more than the file's 2415"),
+              std::string::npos) << result.Errors;
+  }
+  EXPECT_FALSE(std::filesystem::exists(Dir + "/out"));
+}
+
+// A directory of more entries than 16-bit steps reach: list shows each entry where the
+// show's own lookups find it, though it reads the directory only once.
+TEST_F(Linktool, ListShowsWhatTheShowsLookupsFindBeyondSixteenBitSteps) {
+  std::vector<RawLinkEntry> entries;
+  for (int i = 0; i < 3300; ++i)
+    entries.push_back({"E" + std::to_string(i) + ".TXT", 70000 + i, i});
+  Put("WIDE.DAT", RawLinkFileBytes(Noise(100, 5), entries, 3300));
+  ProgramResult listed = RunTool(Dir, {"list", "WIDE.DAT"});
+  ASSERT_EQ(listed.ExitCode, 0) << listed.Errors;
+  std::vector<std::string> lines = SplitLines(listed.Output);
+  ASSERT_EQ(lines.size(), 3300u);
+  DosSetDataDirectory(Dir);
+  const int32_t size = FileSize("WIDE.DAT");
+  // The 16-bit count and steps wrap past 3,276 entries: each line still shows what the
+  // show finds for that entry (names other than printable ASCII are escaped in the lines).
+  for (uint16_t i : {uint16_t{1}, uint16_t{2}, uint16_t{3276}, uint16_t{3277}, uint16_t{3278}, uint16_t{3300}}) {
+    SCOPED_TRACE(i);
+    std::vector<std::string> fields;
+    for (size_t start = 0, tab = 0; tab != std::string::npos; start = tab + 1) {
+      tab = lines[i - 1u].find('\t', start);
+      fields.push_back(lines[i - 1u].substr(start, tab == std::string::npos ? tab : tab - start));
+    }
+    ASSERT_EQ(fields.size(), 5u);
+    const int32_t offset = LinkEntryOffset("WIDE.DAT", i);
+    const std::string name = LinkEntryName("WIDE.DAT", i);
+    EXPECT_EQ(fields[0], std::to_string(i));
+    if (std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c < 0x7F && c != '\\'; })) {
+      EXPECT_EQ(fields[1], name);
+    }
+    EXPECT_EQ(fields[2], std::to_string(offset));
+    EXPECT_EQ(fields[3], std::to_string(LinkEntrySize("WIDE.DAT", i)));
+    EXPECT_EQ(fields[4], std::to_string(static_cast<long long>(size) - offset));
+  }
 }
 
 TEST_F(Linktool, PackRefusesAndWritesNothing) {

@@ -1,11 +1,14 @@
 // linktool: makes and inspects link files. Packing writes the layout the show reads;
-// listing, extracting and checking read through the show's own link file code, so what
-// this tool shows is what the show will find.
+// listing, extracting and checking read the directory once through the show's own file
+// layer, each field where the show's lookup reads it, and extract reads the datafile
+// through the show's own code, so what this tool shows is what the show will find.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -121,16 +124,93 @@ bool Openable(const std::string& file, std::string& error) {
   return true;
 }
 
+// The directory as the show's lookups see it, read in one go: the file's last bytes,
+// which hold every field the entries can name (20 x N and 20 x (i - 1) are 16-bit
+// products, so no field starts more than 65,537 bytes before the end).
+class Directory {
+ public:
+  // False when the file cannot be read (error says why).
+  bool Read(const std::string& file, std::string& error) {
+    Size = FileSize(file);
+    if (Size < 0) {
+      error = TypedPath + ": " + (Size == -1 ? std::string(ErrorText(DosFileNotFound)) : "larger than 2 GiB");
+      return false;
+    }
+    const int64_t tail = std::min<int64_t>(Size, 65537 + LinkEntryBytes);
+    TailStart = Size - tail;
+    Tail.assign(static_cast<size_t>(tail), 0);
+    uint16_t handle = NoHandle;
+    int16_t code = OpenFile(handle, file);
+    if (code == 0) {
+      SeekFile(handle, static_cast<int32_t>(TailStart));
+      for (size_t done = 0; done < Tail.size() && code == 0;) {
+        auto part = static_cast<uint16_t>(std::min<size_t>(Tail.size() - done, 0xFFFF));
+        code = ReadFile(handle, Tail.data() + done, part);
+        done += part;
+      }
+      CloseFile(handle);
+    }
+    if (code != 0) {
+      error = TypedPath + ": " + std::string(ErrorText(code));
+      return false;
+    }
+    Count = Size >= 2 ? static_cast<uint16_t>(Byte(Size - 2) | Byte(Size - 1) << 8) : 0;
+    return true;
+  }
+
+  int64_t FileBytes() const { return Size; }
+  uint16_t Entries() const { return Count; }
+  // Whether the file is long enough for the count it claims.
+  bool Holds() const { return Size >= 2 && Size - int64_t{LinkCountBytes} - int64_t{LinkEntryBytes} * Count >= 0; }
+
+  // Entry i (from 1) of a directory the file holds.
+  std::string Name(uint32_t i) const {
+    const int64_t at = EntryStart(i);
+    std::string name;
+    for (int64_t c = 0; c < static_cast<int64_t>(LinkNameBytes) && Byte(at + c) != 0; ++c)
+      name += static_cast<char>(Byte(at + c));
+    return name;
+  }
+  int32_t Offset(uint32_t i) const { return Field32(EntryStart(i) + 12); }
+  int32_t Length(uint32_t i) const { return Field32(EntryStart(i) + 16); }
+
+ private:
+  int64_t EntryStart(uint32_t i) const {
+    auto span = static_cast<uint16_t>(LinkEntryBytes * Count);
+    auto step = static_cast<uint16_t>(LinkEntryBytes * static_cast<uint16_t>(i - 1));
+    return Size - int64_t{LinkCountBytes} - span + step;
+  }
+  // A byte past the file's end reads as 0, as through the file layer.
+  uint8_t Byte(int64_t at) const {
+    return at >= TailStart && at < Size ? Tail[static_cast<size_t>(at - TailStart)] : 0;
+  }
+  int32_t Field32(int64_t at) const {
+    uint32_t value = 0;
+    for (int b = 3; b >= 0; --b) value = value << 8 | Byte(at + b);
+    return static_cast<int32_t>(value);
+  }
+
+  int64_t Size = 0, TailStart = 0;
+  uint16_t Count = 0;
+  std::vector<uint8_t> Tail;
+};
+
+std::string CountTooLarge(const Directory& directory) {
+  return "the count of " + std::to_string(directory.Entries()) + " entries needs " +
+         std::to_string(int64_t{LinkEntryBytes} * directory.Entries() + int64_t{LinkCountBytes}) + " bytes, more than the file's " +
+         std::to_string(directory.FileBytes());
+}
+
 int List(const std::string& file) {
   std::string error;
-  if (!Openable(file, error)) return Fail(error);
-  int32_t size = FileSize(file);
-  uint16_t entries = LinkEntryCount(file);
-  for (uint32_t i = 1; i <= entries; ++i) {
-    auto entry = static_cast<uint16_t>(i);
-    int32_t offset = LinkEntryOffset(file, entry);
-    std::printf("%u\t%s\t%d\t%d\t%lld\n", i, Shown(LinkEntryName(file, entry)).c_str(), offset,
-                LinkEntrySize(file, entry), static_cast<long long>(size) - offset);
+  Directory directory;
+  if (!Openable(file, error) || !directory.Read(file, error)) return Fail(error);
+  if (directory.FileBytes() < 2) return 0;
+  if (!directory.Holds()) return Fail(TypedPath + ": " + CountTooLarge(directory));
+  for (uint32_t i = 1; i <= directory.Entries(); ++i) {
+    int32_t offset = directory.Offset(i);
+    std::printf("%u\t%s\t%d\t%d\t%lld\n", i, Shown(directory.Name(i)).c_str(), offset, directory.Length(i),
+                static_cast<long long>(directory.FileBytes()) - offset);
   }
   return 0;
 }
@@ -141,82 +221,85 @@ struct Problem {
 };
 
 // Every reason the directory does not fit the file; none: it fits.
-std::vector<Problem> Problems(const std::string& file) {
+std::vector<Problem> Problems(const Directory& directory) {
   std::vector<Problem> problems;
-  int64_t size = FileSize(file);
+  const int64_t size = directory.FileBytes();
   if (size < 2) {
     problems.push_back({0, "the file is too short to hold an entry count (" + std::to_string(size) + " bytes)"});
     return problems;
   }
-  uint16_t entries = LinkEntryCount(file);
-  int64_t directory = size - int64_t{LinkCountBytes} - int64_t{LinkEntryBytes} * entries;
-  if (directory < 0) {
-    problems.push_back({0, "the count of " + std::to_string(entries) + " entries needs " +
-                               std::to_string(int64_t{LinkEntryBytes} * entries + int64_t{LinkCountBytes}) + " bytes, more than the file's " +
-                               std::to_string(size)});
+  const uint16_t entries = directory.Entries();
+  if (!directory.Holds()) {
+    problems.push_back({0, CountTooLarge(directory)});
     return problems;
   }
+  const int64_t start = size - int64_t{LinkCountBytes} - int64_t{LinkEntryBytes} * entries;
   if (entries > LinkMostEntries)
     problems.push_back({0, "the count of " + std::to_string(entries) + " entries is more than " +
                                std::to_string(LinkMostEntries)});
   for (uint32_t i = 1; i <= entries && entries <= LinkMostEntries; ++i) {
-    auto entry = static_cast<uint16_t>(i);
-    int64_t offset = LinkEntryOffset(file, entry);
-    int64_t length = LinkEntrySize(file, entry);
-    std::string which = "entry " + std::to_string(i) + " (" + Shown(LinkEntryName(file, entry)) + ")";
+    int64_t offset = directory.Offset(i);
+    int64_t length = directory.Length(i);
+    std::string which = "entry " + std::to_string(i) + " (" + Shown(directory.Name(i)) + ")";
     if (offset < 0 || length < 0) {
       problems.push_back({i, which + " has a negative offset or size"});
       continue;
     }
-    int64_t start = size - offset;
-    if (start < 0)
+    int64_t first = size - offset;
+    if (first < 0)
       problems.push_back({i, which + " starts before the file (offset " + std::to_string(offset) + ")"});
-    else if (start + length > directory)
-      problems.push_back({i, which + " ends at " + std::to_string(start + length) +
-                                 ", past the directory at " + std::to_string(directory)});
+    else if (first + length > start)
+      problems.push_back({i, which + " ends at " + std::to_string(first + length) +
+                                 ", past the directory at " + std::to_string(start)});
   }
   return problems;
 }
 
 int Check(const std::string& file) {
   std::string error;
-  if (!Openable(file, error)) return Fail(error);
-  std::vector<Problem> problems = Problems(file);
+  Directory directory;
+  if (!Openable(file, error) || !directory.Read(file, error)) return Fail(error);
+  std::vector<Problem> problems = Problems(directory);
   for (const Problem& problem : problems)
     std::fprintf(stderr, "linktool: %s: %s\n", TypedPath.c_str(), problem.Text.c_str());
   if (!problems.empty()) {
     std::printf("%s: the directory does not fit the file\n", TypedPath.c_str());
     return 1;
   }
-  uint16_t entries = LinkEntryCount(file);
+  const uint16_t entries = directory.Entries();
   std::printf("%s: %u entries, the directory fits the file\n", TypedPath.c_str(), entries);
   // Not faults of the layout, but entries the show will never read.
   std::vector<std::string> names;
-  for (uint32_t i = 1; i <= entries; ++i) names.push_back(LinkEntryName(file, static_cast<uint16_t>(i)));
+  std::map<std::string, size_t> last;   // each name's last entry
+  for (uint32_t i = 1; i <= entries; ++i) {
+    names.push_back(directory.Name(i));
+    last[names.back()] = i - 1;
+  }
   for (size_t i = 0; i < names.size(); ++i) {
     std::string which = "entry " + std::to_string(i + 1) + " (" + Shown(names[i]) + ")";
     if (UpperString(names[i]) != names[i])
       std::printf("note: %s holds lower-case letters and is never found\n", which.c_str());
-    for (size_t later = i + 1; later < names.size(); ++later)
-      if (names[later] == names[i]) {
-        std::printf("note: %s is hidden by entry %zu of the same name\n", which.c_str(), later + 1);
-        break;
-      }
+    if (last[names[i]] != i) {
+      size_t later = i + 1;
+      while (names[later] != names[i]) ++later;
+      std::printf("note: %s is hidden by entry %zu of the same name\n", which.c_str(), later + 1);
+    }
   }
   return 0;
 }
 
 int Extract(const std::string& file, const std::string& wantedName, const std::string& out) {
   std::string error;
-  if (!Openable(file, error)) return Fail(error);
+  Directory directory;
+  if (!Openable(file, error) || !directory.Read(file, error)) return Fail(error);
+  if (directory.FileBytes() >= 2 && !directory.Holds()) return Fail(TypedPath + ": " + CountTooLarge(directory));
   // Found here first, so that a missing name is this tool's error and not the show's.
   std::string wanted = UpperString(wantedName);
   uint32_t found = 0;
-  uint16_t entries = LinkEntryCount(file);
-  for (uint32_t i = 1; i <= entries; ++i)
-    if (LinkEntryName(file, static_cast<uint16_t>(i)) == wanted) found = i;
+  for (uint32_t i = 1; i <= directory.Entries(); ++i)
+    if (directory.Name(i) == wanted) found = i;
   if (found == 0) return Fail(TypedPath + ": no datafile " + wanted);
-  for (const Problem& problem : Problems(file))
+  for (const Problem& problem : Problems(directory))
     if (problem.Entry == found || problem.Entry == 0) return Fail(TypedPath + ": " + problem.Text);
 
   int32_t size = DatafileSize(file, wanted);
