@@ -4,6 +4,19 @@
 #include "demo/Driver.h"
 #include "platform/Pc.h"
 #include "host/Host.h"
+#include "host/Signals.h"
+
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+namespace {
+
+// The very first code of the program: the dynamic loader calls it before any library
+// sets itself up, so that a signal that comes from then on is noted instead of ending
+// the process without its end.
+void CatchSignalsFirst(int, char**, char**) { HostCatchSignals(); }
+[[gnu::section(".preinit_array"), gnu::used]] void (*const EarliestStart)(int, char**, char**) = CatchSignalsFirst;
+
+}  // namespace
+#endif
 
 int main(int argc, char** argv) {
 #ifdef __EMSCRIPTEN__

@@ -201,10 +201,11 @@ bool HostStartBackEnd(const HostBackEnd& backEnd, const HostOptions& options) {
 const BackEnd& HostMachine() { return Policy; }
 
 void HostStartup(int argc, char** argv, const HostBackEnd& shown) {
-  // Before anything is opened or can go wrong: the standard descriptors taken, and a
-  // signal from the first moment on noted (it is acted on once the run is set up).
-  GuardStandardDescriptors();
+  // Before anything is opened or can go wrong: a signal from the first moment on noted
+  // (it is acted on once the run is set up; the program's start catches them earlier
+  // still), and the standard descriptors taken.
   HostCatchSignals();
+  GuardStandardDescriptors();
   std::string error;
   // As UTF-8 everywhere (on Windows main's are not), kept for the whole run.
   static std::vector<std::string> words;
@@ -243,17 +244,28 @@ void HostStartup(int argc, char** argv, const HostBackEnd& shown) {
   std::string noData;
   if (!ChooseDataFolder(folders, given, TheOptions.DataDirectory, noData)) TheOptions.DataDirectory = folders.front();
   DosSetDataDirectory(TheOptions.DataDirectory);
-  for (const OutputFile& output : OutputFiles(TheOptions)) {
+  // Everything that can refuse the run comes before any output is touched: the outputs
+  // that name the data or one another, a recording that cannot be made, an output that
+  // cannot be written. The checks change nothing that is there.
+  const std::vector<OutputFile> outputs = OutputFiles(TheOptions);
+  for (const OutputFile& output : outputs) {
     std::string data = DataFileNamedBy(output.Path);
     if (data.empty()) continue;
     std::fprintf(stderr, "xmasdemo: %s %s would overwrite the data file %s; choose another name\n",
                  output.Option.c_str(), output.Path.c_str(), data.c_str());
     Halt(2);
   }
-  // Every file the run is to write is made and written to now, not when its turn comes.
+  const std::string shared = SharedOutput(outputs);
+  if (!shared.empty()) {
+    std::fprintf(stderr, "xmasdemo: %s; choose another name for one\n", shared.c_str());
+    Halt(2);
+  }
+  RecorderCheck(TheOptions);
   for (const Snapshot& shot : TheOptions.Snapshots) RequireWritable("snapshot", shot.File);
   if (!TheOptions.WavFile.empty()) RequireWritable("WAV file", TheOptions.WavFile);
+  if (!TheOptions.FrameTimesFile.empty()) RequireWritable("frame times file", TheOptions.FrameTimesFile);
   SnapshotTaken.assign(TheOptions.Snapshots.size(), false);
+  // The trace records the end too, of a run refused for want of its data.
   std::string traceFailure;
   if (!TheOptions.TraceFile.empty() && !TraceOpen(TheOptions.TraceFile.c_str(), &traceFailure)) {
     std::fprintf(stderr, "xmasdemo: cannot write the trace file %s: %s\n",

@@ -95,7 +95,7 @@ const char* const HelpText =
     "  --frame-times FILE     window: for each frame shown, write its retrace number and\n"
     "                         when it was shown (CLOCK_MONOTONIC, microseconds)\n"
     "  --max-frames N         end with exit code 3 after N retraces (headless default: 84000,\n"
-    "                         20 minutes of show)\n"
+    "                         20 minutes of show; at most 4294967294, a larger N counts as that)\n"
     "  --data DIR             the folder that holds INTRO.DAT and BRIMWEL.DAT (default: the\n"
     "                         first that holds both of the current folder, the program's\n"
     "                         own, " XMAS_DATA_FROM_PROGRAM " from the program's, and\n"
@@ -278,6 +278,9 @@ ParseResult ParseHostOptions(int argc, const char* const* argv, HostOptions& opt
         error = "--max-frames wants a number from 0 to 4294967295, not '" + value + "'";
         return ParseResult::Error;
       }
+      // The retrace count is 32 bits and never passes 4294967295: the largest watchdog
+      // that can still act is one retrace less (about 1.9 years of show).
+      options.MaxFrames = std::min(options.MaxFrames, LongestMaxFrames);
       options.HaveMaxFrames = true;
     } else if (option == "--trace" || option == "--wav" || option == "--data" ||
                option == "--frame-times") {

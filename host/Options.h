@@ -51,6 +51,8 @@ constexpr uint32_t MaxScale = 16;
 
 // A headless run without --max-frames stops after 20 minutes of show.
 constexpr uint32_t HeadlessDefaultMaxFrames = 84000;
+// The largest --max-frames that can end a run: the 32-bit retrace count stops there.
+constexpr uint32_t LongestMaxFrames = 4294967294u;
 
 enum class ParseResult { Run, Help, Version, Error };
 

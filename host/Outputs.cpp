@@ -18,9 +18,22 @@ std::vector<OutputFile> OutputFiles(const HostOptions& options) {
   return outputs;
 }
 
+namespace {
+
+// Where writing path lands, every link followed; the path itself when that cannot be
+// told (a missing folder: the open will say so).
+std::string WhereWritten(const std::string& path) {
+  std::string resolved;
+  return OsResolveLinks(path, resolved) ? path : resolved;
+}
+
+}  // namespace
+
 std::string DataFileNamedBy(const std::string& path) {
   OsFileInfo output;
   const bool outputThere = !OsInfoOfPath(path, output);
+  // A link to a file not there yet makes it where it points.
+  const std::string target = WhereWritten(path);
   for (const char* name : ShowDataFiles) {
     const std::string data = DosHostPath(name);
     OsFileInfo found;
@@ -31,7 +44,33 @@ std::string DataFileNamedBy(const std::string& path) {
     // A new file in the data folder whose name differs only in case would be found
     // instead of the data file, or in its place when that is missing (the file
     // layer's rule: a to z match their capitals, nothing else folds).
-    if (SameIgnoringCase(OsNameOf(path), name) && OsSameFile(OsFolderOf(path), OsFolderOf(data))) return name;
+    if (SameIgnoringCase(OsNameOf(target), name) && OsSameFile(OsFolderOf(target), OsFolderOf(data))) return name;
+  }
+  return {};
+}
+
+std::string SharedOutput(const std::vector<OutputFile>& outputs) {
+  struct Place {
+    bool There = false;
+    OsFileInfo Info;
+    std::string Target;
+  };
+  std::vector<Place> places(outputs.size());
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    places[i].There = !OsInfoOfPath(outputs[i].Path, places[i].Info);
+    places[i].Target = WhereWritten(outputs[i].Path);
+  }
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    for (size_t j = i + 1; j < outputs.size(); ++j) {
+      const Place& a = places[i];
+      const Place& b = places[j];
+      // A terminal or /dev/null may take several outputs; each is still written whole.
+      const bool device = a.There && b.There && a.Info.Kind == OsFileKind::Device && b.Info.Kind == OsFileKind::Device;
+      const bool same = (a.There && b.There && a.Info.Id == b.Info.Id) || a.Target == b.Target;
+      if (same && !device)
+        return outputs[i].Option + " " + outputs[i].Path + " and " + outputs[j].Option + " " + outputs[j].Path +
+               " name the same file";
+    }
   }
   return {};
 }

@@ -23,5 +23,11 @@ std::vector<OutputFile> OutputFiles(const HostOptions& options);
 // finds it) that writing path would destroy or stand in for; empty when none.
 // An existing path is compared by device and inode, so links and other spellings
 // count; a path not there yet counts when it would be created in the data directory
-// under a name the file layer takes for the data file.
+// under a name the file layer takes for the data file (where a link points, when the
+// path is a link to nothing yet).
 std::string DataFileNamedBy(const std::string& path);
+
+// Two outputs that would write one file (the same file by identity, or the same place
+// once every link is followed), as a line saying which; empty when none do. Devices (a
+// terminal, /dev/null) may be shared.
+std::string SharedOutput(const std::vector<OutputFile>& outputs);

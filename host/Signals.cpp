@@ -10,18 +10,21 @@
 
 namespace {
 
-// Lock-free, so the handler may store it, on whichever thread the interrupt lands.
+// Lock-free, so the handler may store them, on whichever thread the interrupt lands.
 std::atomic<int> PendingExit{0};
+std::atomic<int> SecondExit{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
-void NoteInterrupt(int exitCode) { PendingExit.store(exitCode, std::memory_order_relaxed); }
+void NoteInterrupt(int exitCode) {
+  int none = 0;
+  if (!PendingExit.compare_exchange_strong(none, exitCode, std::memory_order_relaxed))
+    SecondExit.store(exitCode, std::memory_order_relaxed);
+}
 
 }  // namespace
 
 void HostCatchSignals() {
-  // Also when the shell that started us in the background told us to ignore SIGINT:
-  // whoever sends it now means it.
-  OsCatchInterrupts(NoteInterrupt, false);
+  OsCatchInterrupts(NoteInterrupt, true);
   OsIgnoreWriteSignals();
 }
 
@@ -31,3 +34,9 @@ void HostHaltOnSignal() {
   int code = PendingExit.load(std::memory_order_relaxed);
   if (code != 0 && !Halting()) Halt(code);
 }
+
+int HostSignalExit() { return PendingExit.load(std::memory_order_relaxed); }
+
+void HostAwaitSecondSignal(bool awaited) { OsWantSecondInterrupt(awaited); }
+
+bool HostSecondSignal() { return SecondExit.load(std::memory_order_relaxed) != 0; }

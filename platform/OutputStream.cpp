@@ -17,11 +17,14 @@ bool OutputCreate(OutputStream& file, const std::string& path, std::string& reas
   file = OutputStream{};
   file.Path = path;
   OsFile opened = NoOsFile;
-  OsError error = OsCreate(path, OsCreateMode::Truncate, opened);
+  // Never waits: a FIFO that nothing reads yet is an error, not a hang (a reader that
+  // waits for us is there, and the open goes through at once). Emptied only below, once
+  // it is known to be a plain file that is really written now.
+  OsError error = OsCreate(path, OsCreateMode::Keep, opened, true);
   if (!error) error = OsStreamOfFile(opened, "wb", file.Stream);
   if (error) {
     file.Stream = nullptr;
-    reason = OsErrorText(error);
+    reason = error.Kind == OsErrorKind::WouldBlock ? std::string("nothing reads from it") : OsErrorText(error);
     return false;
   }
   const OsFile descriptor = OsFileOfStream(file.Stream);
@@ -33,7 +36,8 @@ bool OutputCreate(OutputStream& file, const std::string& path, std::string& reas
   if (file.Regular) {
     // A full disk refuses the first byte: find that out now, not minutes into the show.
     size_t done = 0;
-    error = OsWrite(descriptor, "", 1, done);
+    error = OsTruncate(descriptor, 0);
+    if (!error) error = OsWrite(descriptor, "", 1, done);
     if (!error) error = OsTruncate(descriptor, 0);
     if (!error) error = OsSeek(descriptor, 0);
     if (error) {
@@ -46,12 +50,42 @@ bool OutputCreate(OutputStream& file, const std::string& path, std::string& reas
 }
 
 bool OutputCheck(const std::string& path, std::string& reason) {
-  OutputStream file;
-  if (!OutputCreate(file, path, reason)) return false;
-  bool closed = OutputClose(file);
-  if (!closed) reason = OutputReason(file);
-  OutputDiscard(file);
-  return closed;
+  OsFileInfo info;
+  if (!OsInfoOfPath(path, info)) {
+    if (info.Kind == OsFileKind::Folder) {
+      reason = OsErrorText(OsErrorOf(OsErrorKind::IsAFolder));
+      return false;
+    }
+    // Not opened: opening and closing a FIFO would hand its reader an end of file.
+    if (info.Kind == OsFileKind::Pipe) return true;
+    // Opened for writing without emptying it: what the user had stays until the run
+    // writes there.
+    OsFile opened = NoOsFile;
+    if (OsError error = OsCreate(path, OsCreateMode::Keep, opened, true)) {
+      reason = OsErrorText(error);
+      return false;
+    }
+    OsClose(opened);
+    return true;
+  }
+  // Not there yet (or a link to where nothing is yet): made where it would be, to prove
+  // that the folder takes it and the disk a byte, and taken away again.
+  std::string target = path;
+  if (OsError error = OsResolveLinks(path, target)) {
+    reason = OsErrorText(error);
+    return false;
+  }
+  OsFile made = NoOsFile;
+  if (OsError error = OsCreate(target, OsCreateMode::New, made)) {
+    reason = OsErrorText(error);
+    return false;
+  }
+  size_t done = 0;
+  OsError wrote = OsWrite(made, "", 1, done);
+  OsClose(made);
+  OsRemove(target);
+  if (wrote) reason = OsErrorText(wrote);
+  return !wrote;
 }
 
 bool OutputWrite(OutputStream& file, const void* data, size_t size) {

@@ -19,11 +19,14 @@ struct OutputStream {
   OsError Error;             // the first failure of a write; none while all went well
 };
 
-// Creates (or truncates) path and proves it takes bytes: a plain file gets one byte
-// written through to the file system and truncated away again. False with the reason.
+// Creates (or empties) path and proves it takes bytes: a plain file gets one byte
+// written through to the file system and truncated away again. The open never waits:
+// a FIFO nothing reads from is refused ("nothing reads from it"). False with the reason.
 bool OutputCreate(OutputStream& file, const std::string& path, std::string& reason);
-// At start, for a file written later: creates it as OutputCreate does, then removes it
-// again (a plain file; a device stays as it was). False with the reason.
+// At start, for a file written later, without changing anything that is there: an
+// existing file is opened for writing and closed again (a FIFO is not opened at all), a
+// new one is made where it would be (through every link), given a byte and removed.
+// False with the reason.
 bool OutputCheck(const std::string& path, std::string& reason);
 // Writes size bytes; false (and the file failed) unless all of them went.
 bool OutputWrite(OutputStream& file, const void* data, size_t size);

@@ -51,6 +51,7 @@ struct Session {
   uint32_t From = 0, To = 0;
   bool HasTo = false;
   std::string FinalPath, PartPath;
+  std::string Target;    // where FinalPath leads once every link is followed
   OsChild Child;
   OsWaker Wake;
   std::thread Writer;
@@ -67,6 +68,9 @@ struct Session {
   // Written by the writer before Done, read once it has been joined.
   std::string Failure;
   std::atomic<bool> Done{false};
+  // Set by the show's thread on a second signal while the file is finished: the writer
+  // then ends ffmpeg at once.
+  std::atomic<bool> Abandon{false};
 
   // The show's thread only.
   uint32_t FirstRetrace = 0;
@@ -79,6 +83,7 @@ struct Session {
 };
 
 Session* Current = nullptr;          // taking frames, or waiting for its first
+std::string LastPartPath;            // of the recording under way or the last one
 std::vector<Session*> Finishing;     // ended; their writers finish the files
 bool AskedFailed = false;
 uint64_t LastFrames = 0, LastSound = 0;
@@ -183,7 +188,7 @@ bool WriteSome(OsFile pipe, const uint8_t* bytes, size_t& done, size_t size) {
     if (video) files[count++] = videoPipe->Ours;
     if (sound) files[count++] = audioPipe->Ours;
     OsError waited = OsWaitWritable(files, ready, count, s.Wake);
-    if (waited && waited.Kind != OsErrorKind::Interrupted) {
+    if (s.Abandon.load(std::memory_order_relaxed) || (waited && waited.Kind != OsErrorKind::Interrupted)) {
       failed = true;
       break;
     }
@@ -208,14 +213,28 @@ bool WriteSome(OsFile pipe, const uint8_t* bytes, size_t& done, size_t size) {
     s.WriteFailed = true;
   }
   s.Changed.notify_all();
+  // ffmpeg finishes the file, unless the show's thread abandons it meanwhile: then it
+  // is ended at once. A look every 100 ms.
   OsChildEnd end;
-  OsError waited = OsWaitChild(s.Child, end);
+  OsError waited;
+  bool abandoned = false;
+  for (bool ended = false; !ended && !waited;) {
+    if (s.Abandon.load(std::memory_order_relaxed)) {
+      OsKillChild(s.Child);
+      waited = OsWaitChild(s.Child, end);
+      abandoned = true;
+      break;
+    }
+    waited = OsWaitChildUntil(s.Child, end, OsMonotonicNow() + 100000000, ended);
+  }
   std::string nothing;
   {
     std::lock_guard<std::mutex> hold(s.Lock);
     nothing = s.NothingRecorded;
   }
-  if (waited) {
+  if (abandoned) {
+    s.Failure = "abandoned by a second signal";
+  } else if (waited) {
     s.Failure = "ffmpeg could not be waited for: " + OsErrorText(waited);
   } else if (end.Signalled) {
     s.Failure = "ffmpeg was ended by signal " + std::to_string(end.Code);
@@ -225,14 +244,18 @@ bool WriteSome(OsFile pipe, const uint8_t* bytes, size_t& done, size_t size) {
     s.Failure = "ffmpeg stopped reading";
   } else if (!nothing.empty()) {
     s.Failure = nothing;
-  } else if (OsError renamed = OsRename(s.PartPath, s.FinalPath)) {
+  } else if (OsError renamed = OsRename(s.PartPath, s.Target)) {
     s.Failure = OsErrorText(renamed);
   }
   if (!s.Failure.empty()) {
     OsRemove(s.PartPath);
     if (s.FromKey) OsRemove(s.FinalPath);   // the name it had claimed
   }
-  s.Done.store(true, std::memory_order_release);
+  {
+    std::lock_guard<std::mutex> hold(s.Lock);
+    s.Done.store(true, std::memory_order_release);
+  }
+  s.Changed.notify_all();
 }
 
 std::string Seconds(uint64_t frames) {
@@ -241,8 +264,40 @@ std::string Seconds(uint64_t frames) {
   return text;
 }
 
+// Waits for the writers of these recordings to finish their files. A run ended by a
+// signal says at once that each is being finished and how to abandon it, any other
+// once it has waited a second; a second signal meanwhile abandons them all: ffmpeg is
+// ended at once and the part file removed.
+void AwaitWriters(const std::vector<Session*>& sessions) {
+  HostAwaitSecondSignal(true);
+  const uint64_t start = OsMonotonicNow();
+  bool abandoned = false;
+  for (Session* s : sessions) {
+    bool told = false;
+    std::unique_lock<std::mutex> hold(s->Lock);
+    while (!s->Done.load(std::memory_order_acquire)) {
+      if (!abandoned && HostSecondSignal()) {
+        abandoned = true;
+        for (Session* each : sessions) {
+          each->Abandon.store(true, std::memory_order_relaxed);
+          OsWake(each->Wake);
+        }
+      }
+      if (!told && !abandoned && (HostSignalExit() != 0 || OsMonotonicNow() - start >= 1000000000)) {
+        std::fprintf(stderr, "xmasdemo: finishing the recording %s; Ctrl+C again abandons it\n",
+                     s->FinalPath.c_str());
+        told = true;
+      }
+      // A signal that lands on another thread wakes nobody here: a look every 100 ms.
+      s->Changed.wait_for(hold, std::chrono::milliseconds(100));
+    }
+  }
+  HostAwaitSecondSignal(false);
+}
+
 // After its writer has ended: says how it went, and forgets it.
 void Report(Session* s) {
+  if (!s->Done.load(std::memory_order_acquire)) AwaitWriters({s});
   if (s->Writer.joinable()) s->Writer.join();
   // Only now: the show's thread may wake the writer up to its very end.
   OsCloseWaker(s->Wake);
@@ -312,37 +367,70 @@ void EndBehind(Session& s) {
   Halt(2);
 }
 
-// Starts ffmpeg for a recording to path; nullptr with error set when it cannot.
-Session* StartSession(const std::string& path, const RecordFormat& format, Aspect shape, bool realTime,
-                      std::string& error) {
+// Where a recording to path is written: where a link there leads.
+[[maybe_unused]] std::string TargetOf(const std::string& path) {
+  std::string target;
+  if (OsResolveLinks(path, target)) target = path;
+  return target;
+}
+
+// ffmpeg writes beside the file (where a link to it leads) under a short name of its
+// own, so that any name the folder takes will do; only a finished file takes the name,
+// replacing what was there. Made empty; false with error set when the folder refuses.
+[[maybe_unused]] bool MakePart(const std::string& target, std::string& part, std::string& error) {
+  OsFile file = NoOsFile;
+  if (OsError made = OsCreateBeside(target, ".part", file, part)) {
+    error = OsErrorText(made) + " (in " + OsFolderOf(target) + ")";
+    return false;
+  }
+  OsClose(file);
+  return true;
+}
+
+// What a recording to path needs before ffmpeg is started: ffmpeg on PATH, a name
+// that is no folder, in a folder that takes the part file. False with error set
+// ("no ffmpeg" for the first) when it is not so; nothing is left behind.
+bool CheckSession(const std::string& path, std::string& ffmpeg, std::string& error) {
 #ifdef __EMSCRIPTEN__
   // A web page starts no program (and the page never asks for a recording).
-  (void)path, (void)format, (void)shape, (void)realTime;
+  (void)path, (void)ffmpeg;
   error = "a web page cannot run ffmpeg";
-  return nullptr;
+  return false;
 #else
-  std::string ffmpeg = FindOnPath("ffmpeg", std::getenv("PATH"));
+  ffmpeg = FindOnPath("ffmpeg", std::getenv("PATH"));
   if (ffmpeg.empty()) {
     error = "no ffmpeg";
-    return nullptr;
+    return false;
   }
   OsFileInfo info;
   if (!OsInfoOfPath(path, info) && info.Kind == OsFileKind::Folder) {
     error = "it is a folder";
-    return nullptr;
+    return false;
   }
+  std::string part;
+  if (!MakePart(TargetOf(path), part, error)) return false;
+  OsRemove(part);
+  return true;
+#endif
+}
+
+// Starts ffmpeg for a recording to path; nullptr with error set when it cannot.
+Session* StartSession(const std::string& path, const RecordFormat& format, Aspect shape, bool realTime,
+                      std::string& error) {
+  std::string ffmpeg;
+  if (!CheckSession(path, ffmpeg, error)) return nullptr;
+#ifdef __EMSCRIPTEN__
+  (void)format, (void)shape, (void)realTime;
+  return nullptr;
+#else
   auto s = std::make_unique<Session>();
   s->Format = &format;
   s->Frame = PipeFrameOf(format, shape);
   s->RealTime = realTime;
   s->FinalPath = path;
-  // ffmpeg writes beside it under another name; only a finished file takes the name.
-  OsFile part = NoOsFile;
-  if (OsError made = OsCreateBeside(path, ".part", part, s->PartPath)) {
-    error = OsErrorText(made) + " (in " + OsFolderOf(path) + ")";
-    return nullptr;
-  }
-  OsClose(part);
+  s->Target = TargetOf(path);
+  if (!MakePart(s->Target, s->PartPath, error)) return nullptr;
+  LastPartPath = s->PartPath;
   OsSpawnRequest request;
   request.Program = ffmpeg;
   request.Inputs = format.Sound ? 2 : 1;
@@ -501,19 +589,32 @@ std::vector<std::string> FfmpegArguments(const RecordFormat& format, Aspect shap
   return arguments;
 }
 
-void RecorderStart(const HostOptions& options, bool realTime) {
+namespace {
+
+[[noreturn]] void CannotRecordAsked(const std::string& path, const std::string& error) {
+  if (error == "no ffmpeg") {
+    NoFfmpegLine("--record");
+    Halt(2);
+  }
+  CannotRecord(path, error);
+}
+
+}  // namespace
+
+void RecorderCheck(const HostOptions& options) {
   if (Current != nullptr || options.RecordFile.empty()) return;
   const RecordFormat* format = RecordFormatOf(options.RecordFile);
   if (format == nullptr) CannotRecord(options.RecordFile, std::string("not a ") + RecordExtensions + " file");
+  std::string ffmpeg, error;
+  if (!CheckSession(options.RecordFile, ffmpeg, error)) CannotRecordAsked(options.RecordFile, error);
+}
+
+void RecorderStart(const HostOptions& options, bool realTime) {
+  if (Current != nullptr || options.RecordFile.empty()) return;
+  RecorderCheck(options);
   std::string error;
-  Session* s = StartSession(options.RecordFile, *format, options.Shape, realTime, error);
-  if (s == nullptr) {
-    if (error == "no ffmpeg") {
-      NoFfmpegLine("--record");
-      Halt(2);
-    }
-    CannotRecord(options.RecordFile, error);
-  }
+  Session* s = StartSession(options.RecordFile, *RecordFormatOf(options.RecordFile), options.Shape, realTime, error);
+  if (s == nullptr) CannotRecordAsked(options.RecordFile, error);
   s->Asked = true;
   s->From = options.RecordFrom;
   s->HasTo = options.HaveRecordTo;
@@ -571,6 +672,8 @@ void RecorderToggle(Aspect shape) {
 }
 
 bool Recording() { return Current != nullptr && (Current->Frames > 0 || Current->From == 0); }
+
+const std::string& RecorderPartPath() { return LastPartPath; }
 
 void RecorderFrame(uint32_t retrace, const uint8_t* screen, const uint8_t* dac) {
   if (!Finishing.empty()) ReapFinished();
@@ -636,6 +739,7 @@ bool RecorderFinish() {
     EndCurrent(nothing);
   }
   // Every file whole before the program ends.
+  AwaitWriters(Finishing);
   for (Session* s : Finishing) Report(s);
   Finishing.clear();
   bool fine = !AskedFailed;

@@ -55,10 +55,14 @@ std::vector<std::string> FfmpegArguments(const RecordFormat& format, Aspect shap
 // waits for ffmpeg; in the window the recording ends there, and the show goes on.
 constexpr size_t RecorderQueueFrames = 5 * 70;
 
-// Before the show starts: finds ffmpeg, makes the file's stand-in beside it and starts
-// ffmpeg, for --record. A missing ffmpeg or an unwritable folder is a clear line on
-// standard error and exit code 2. realTime: the frames come as they are shown (the
-// window). With --record-from and --record-to only those retraces are recorded.
+// Before any output is touched, for --record: a name ffmpeg can write (a known
+// extension, not a folder, in a folder that takes the part file) and ffmpeg on PATH,
+// or a clear line on standard error and exit code 2. Nothing is left behind.
+void RecorderCheck(const HostOptions& options);
+// Before the show starts: checks as RecorderCheck, makes the file's stand-in beside it
+// (where a link to it leads) and starts ffmpeg, for --record. realTime: the frames come
+// as they are shown (the window). With --record-from and --record-to only those
+// retraces are recorded.
 void RecorderStart(const HostOptions& options, bool realTime);
 // Shift+F12 in the window: starts a recording into the current folder
 // (xmasdemo-NNNN.mkv, the next free number) or stops the one under way; a line on
@@ -66,6 +70,9 @@ void RecorderStart(const HostOptions& options, bool realTime);
 void RecorderToggle(Aspect shape);
 // Whether frames are being recorded now (the window's title says so).
 bool Recording();
+// The name ffmpeg writes under until the file is whole (in the file's folder), of the
+// recording under way or the last one started.
+const std::string& RecorderPartPath();
 // Each presented frame, once, with the retrace it is shown at.
 void RecorderFrame(uint32_t retrace, const uint8_t* screen, const uint8_t* dac);
 // The sound as it was rendered, in order. The recording's sound follows its frames:
@@ -75,8 +82,10 @@ void RecorderFrame(uint32_t retrace, const uint8_t* screen, const uint8_t* dac);
 // filled with silence.
 void RecorderSamples(const int16_t* stereo, size_t frames);
 // Ends the recordings: ffmpeg gets the end of both streams and finishes the file, which
-// then takes its name, and this waits for every recording still being finished. False,
-// with the reason on standard error and no file left, when a --record one failed.
+// then takes its name, and this waits for every recording still being finished (a line
+// on standard error says so when the wait is long or a signal ended the run, and a
+// second signal abandons them: ffmpeg ended, no file left). False, with the reason on
+// standard error and no file left, when a --record one failed.
 bool RecorderFinish();
 
 // Counts of the recording under way or the last one ended, for tests.

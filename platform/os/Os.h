@@ -137,10 +137,10 @@ OsError OsCheckWritable(const std::string& path);
 OsError OsRemove(const std::string& path);
 // Gives from the name to, replacing a file there in one step.
 OsError OsRename(const std::string& from, const std::string& to);
-// A new, empty file in the same folder as target, named from it so that it is clearly
-// ours and unique (target.PID + suffix, or target.PID.N + suffix when that is taken);
-// renamed over target (OsRename) once it is whole, so that target is never seen half
-// written.
+// A new, empty file in the same folder as target, under a short name that is clearly
+// ours and unique ("xmasdemo-" + the process id, "-" + a count when taken, + suffix), so
+// that it fits wherever target's own name does; renamed over target (OsRename) once it
+// is whole, so that target is never seen half written.
 OsError OsCreateBeside(const std::string& target, const char* suffix, OsFile& file, std::string& path);
 
 // Each name in a folder, "." and ".." left out, in the system's order.
@@ -211,10 +211,14 @@ using OsInterruptHandler = void (*)(int exitCode);
 // From the first moment: interrupts wait, held back, until OsCatchInterrupts.
 void OsHoldInterrupts();
 // Installs the handler and lets held interrupts through (one that came meanwhile is
-// handled now). After one, the next of the same kind ends the process at once.
-// keepIgnored: an interrupt that was ignored when the process started (a shell's
-// background job) stays ignored; otherwise it is caught too.
+// handled now). After one, the next of the same kind ends the process at once, unless
+// a second one is wanted (OsWantSecondInterrupt). keepIgnored: an interrupt that was
+// ignored when the process started (a shell's background job) stays ignored; otherwise
+// it is caught too. Called again, it changes nothing.
 void OsCatchInterrupts(OsInterruptHandler handler, bool keepIgnored);
+// While wanted, a second interrupt of a kind goes to the handler as the first did,
+// instead of ending the process (a wait at the end that it should cut short).
+void OsWantSecondInterrupt(bool wanted);
 // A write to a pipe nobody reads, or past the file-size limit, fails with an error
 // instead of ending the process.
 void OsIgnoreWriteSignals();
@@ -276,6 +280,11 @@ struct OsChildEnd {
   int Code = 0;
 };
 OsError OsWaitChild(OsChild& child, OsChildEnd& end);
+// Waits for the child to end until deadline (OsMonotonicNow), returning sooner when an
+// interrupt from outside comes meanwhile; ended tells whether it ended (end is then set).
+OsError OsWaitChildUntil(OsChild& child, OsChildEnd& end, uint64_t deadline, bool& ended);
+// Ends the child at once (SIGKILL, TerminateProcess); OsWaitChild then collects it.
+void OsKillChild(OsChild& child);
 
 // Waiting for pipes to take more, with a way for another thread to cut the wait short.
 struct OsWaker {

@@ -18,9 +18,11 @@
 #include <sys/eventfd.h>
 #endif
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 extern char** environ;
@@ -100,9 +102,23 @@ void InfoOf(const struct stat& status, OsFileInfo& info) {
 constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 OsInterruptHandler Interrupted = nullptr;
+// Which of EndingSignals have come once, and whether a second one is wanted too.
+std::atomic<bool> Came[3] = {false, false, false};
+std::atomic<bool> SecondWanted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 void OnSignal(int number) {
-  if (Interrupted != nullptr) Interrupted(128 + number);
+  size_t which = 0;
+  while (which + 1 < std::size(EndingSignals) && EndingSignals[which] != number) ++which;
+  const bool again = Came[which].exchange(true, std::memory_order_relaxed);
+  if (!again || SecondWanted.load(std::memory_order_relaxed)) {
+    if (Interrupted != nullptr) Interrupted(128 + number);
+    return;
+  }
+  // A show that does not end on the first still ends on the second: by the signal's
+  // default course, as soon as this handler returns.
+  signal(number, SIG_DFL);
+  raise(number);
 }
 
 sigset_t EndingSet() {
@@ -322,8 +338,10 @@ OsError OsRename(const std::string& from, const std::string& to) {
 }
 
 OsError OsCreateBeside(const std::string& target, const char* suffix, OsFile& file, std::string& path) {
+  const std::string folder = OsFolderOf(target);
   for (int count = 0; count < 100; ++count) {
-    path = target + "." + std::to_string(getpid()) + (count > 0 ? "." + std::to_string(count) : "") + suffix;
+    path = (folder == "/" ? "" : folder) + "/xmasdemo-" + std::to_string(getpid()) +
+           (count > 0 ? "-" + std::to_string(count) : "") + suffix;
     OsError error = OsCreate(path, OsCreateMode::New, file);
     if (error.Kind != OsErrorKind::Exists) return error;
   }
@@ -449,20 +467,20 @@ void OsCatchInterrupts(OsInterruptHandler handler, bool keepIgnored) {
   struct sigaction action {};
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
-  // Once caught, the next one of the same kind takes its default course: a show that
-  // does not end on the first still ends on the second.
-  action.sa_flags = SA_RESETHAND | SA_RESTART;
+  action.sa_flags = SA_RESTART;
   for (int number : EndingSignals) {
-    if (keepIgnored) {
-      struct sigaction before {};
-      if (sigaction(number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
-    }
+    struct sigaction before {};
+    if (sigaction(number, nullptr, &before) != 0) continue;
+    if (before.sa_handler == OnSignal) continue;   // caught already
+    if (keepIgnored && before.sa_handler == SIG_IGN) continue;
     sigaction(number, &action, nullptr);
   }
   // Heard even when whoever started us held them back: one that waited is handled now.
   sigset_t ending = EndingSet();
   sigprocmask(SIG_UNBLOCK, &ending, nullptr);
 }
+
+void OsWantSecondInterrupt(bool wanted) { SecondWanted.store(wanted, std::memory_order_relaxed); }
 
 void OsIgnoreWriteSignals() {
   signal(SIGPIPE, SIG_IGN);
@@ -611,6 +629,19 @@ void OsCloseChildInput(OsChildInput& input) {
   input.Ours = NoOsFile;
 }
 
+namespace {
+
+void EndOf(int status, OsChildEnd& end) {
+  if (WIFSIGNALED(status)) {
+    end.Signalled = true;
+    end.Code = WTERMSIG(status);
+  } else {
+    end.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+}
+
+}  // namespace
+
 OsError OsWaitChild(OsChild& child, OsChildEnd& end) {
   end = OsChildEnd{};
   if (child.Process < 0) return ErrorOf(ECHILD);
@@ -619,13 +650,55 @@ OsError OsWaitChild(OsChild& child, OsChildEnd& end) {
     if (errno != EINTR) return LastError();
   }
   child.Process = -1;
-  if (WIFSIGNALED(status)) {
-    end.Signalled = true;
-    end.Code = WTERMSIG(status);
-  } else {
-    end.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  EndOf(status, end);
   return Done();
+}
+
+OsError OsWaitChildUntil(OsChild& child, OsChildEnd& end, uint64_t deadline, bool& ended) {
+  end = OsChildEnd{};
+  ended = false;
+  if (child.Process < 0) return ErrorOf(ECHILD);
+  const pid_t process = static_cast<pid_t>(child.Process);
+  // The interrupts held back but inside the wait, so that one cannot slip in between the
+  // look at the child and the wait, and is not lost.
+  sigset_t ending = EndingSet(), before;
+  pthread_sigmask(SIG_BLOCK, &ending, &before);
+  sigset_t during = before;
+  for (int number : EndingSignals) sigdelset(&during, number);
+  int exited = -1;
+#if defined(SYS_pidfd_open)
+  exited = static_cast<int>(syscall(SYS_pidfd_open, process, 0));
+#endif
+  OsError result = Done();
+  for (;;) {
+    int status = 0;
+    const pid_t done = waitpid(process, &status, WNOHANG);
+    if (done == process) {
+      child.Process = -1;
+      EndOf(status, end);
+      ended = true;
+      break;
+    }
+    if (done < 0 && errno != EINTR) {
+      result = LastError();
+      break;
+    }
+    const uint64_t now = OsMonotonicNow();
+    if (now >= deadline) break;
+    // Without a process descriptor (an old kernel), a look every 10 ms.
+    uint64_t left = deadline - now;
+    if (exited < 0 && left > 10000000) left = 10000000;
+    timespec wait{static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
+    pollfd watch{exited, POLLIN, 0};
+    if (ppoll(exited >= 0 ? &watch : nullptr, exited >= 0 ? 1 : 0, &wait, &during) < 0 && errno == EINTR) break;
+  }
+  if (exited >= 0) close(exited);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return result;
+}
+
+void OsKillChild(OsChild& child) {
+  if (child.Process >= 0) kill(static_cast<pid_t>(child.Process), SIGKILL);
 }
 
 OsError OsOpenWaker(OsWaker& waker) {

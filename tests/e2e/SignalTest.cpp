@@ -44,9 +44,10 @@ TEST_P(EndedBySignal, GoesThroughHaltWithTheMusicStopped) {
   std::string directory = MakeTempDirectory(std::string("e2e-signal-") + test.Name);
   std::string trace = directory + "/trace";
   ProgramLaunch launch;
-  // Started the way a script starts a background job, which is where SIGINT used to
-  // get lost.
-  launch.IgnoreInterrupt = true;
+  // The other signals are sent to a run started the way a script starts a background
+  // job (SIGINT ignored): they still end it. An interrupt the starter ignores stays
+  // ignored (OutputRulesTest), so SIGINT goes to a run started plainly.
+  launch.IgnoreInterrupt = test.Signal != SIGINT;
   std::vector<std::string> arguments = {"--trace", trace};
   if (test.Window) {
     launch.Environment = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Pc.h"
@@ -125,6 +126,20 @@ TEST(Options, EveryOptionFillsItsField) {
   EXPECT_EQ(options.Keys[2].ScanCode, ScanCode::F1);
   EXPECT_EQ(options.Keys[3].Frame, 9u);
   EXPECT_EQ(options.Keys[3].Character, 0x1B);
+}
+
+// The retrace count is 32 bits: a watchdog at its very top would never act, so the
+// largest value is taken as the largest that does.
+TEST(Options, TheLargestMaxFramesIsOneTheCountCanPass) {
+  for (auto [given, taken] : {std::pair<const char*, uint32_t>{"4294967295", 4294967294u},
+                              {"4294967294", 4294967294u}, {"0", 0u}, {"84000", 84000u}}) {
+    SCOPED_TRACE(given);
+    HostOptions options;
+    std::string error;
+    ASSERT_EQ(Parse({"--headless", "--max-frames", given}, options, error), ParseResult::Run) << error;
+    EXPECT_TRUE(options.HaveMaxFrames);
+    EXPECT_EQ(options.MaxFrames, taken);
+  }
 }
 
 TEST(Options, EveryFileTheRunWritesIsAnOutput) {

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -61,14 +63,14 @@ RecordedRun RunRecording(const std::string& tag, std::vector<std::string> argume
 }
 
 // Names in the folder other than the trace.
+// Read here, not through ls: some tests take PATH away.
 std::vector<std::string> OtherFiles(const std::string& directory) {
-  std::string list = directory + "/../" + std::to_string(getpid()) + "-list";
-  Shell("ls -A '" + directory + "' > '" + list + "'");
   std::vector<std::string> names;
-  for (const std::string& name : SplitLines(ReadFileText(list))) {
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    std::string name = entry.path().filename().string();
     if (name != "trace" && name != "errors") names.push_back(name);
   }
-  unlink(list.c_str());
+  std::sort(names.begin(), names.end());
   return names;
 }
 
@@ -162,8 +164,8 @@ TEST_F(RecordFailure, NoFfmpegIsUsageErrorBeforeTheShowStarts) {
   EXPECT_EQ(run.Result.ExitCode, 2);
   EXPECT_NE(run.Result.Errors.find("ffmpeg"), std::string::npos) << run.Result.Errors;
   EXPECT_NE(run.Result.Errors.find("apt-get install ffmpeg"), std::string::npos) << run.Result.Errors;
-  // Not one frame: the trace has only its end.
-  EXPECT_EQ(SplitLines(ReadFileText(run.Directory + "/trace")), std::vector<std::string>{"0 exit 2"});
+  // A usage error, found before any output is touched: not even the trace is made.
+  EXPECT_FALSE(std::filesystem::exists(run.Directory + "/trace"));
   EXPECT_TRUE(OtherFiles(run.Directory).empty());
 }
 
@@ -196,7 +198,7 @@ TEST_F(RecordFailure, AFolderThatCannotBeWrittenIsRefusedBeforeTheShow) {
   ASSERT_TRUE(run.Result.Exited);
   EXPECT_EQ(run.Result.ExitCode, 2);
   EXPECT_NE(run.Result.Errors.find("cannot record to missing/show.mp4"), std::string::npos) << run.Result.Errors;
-  EXPECT_EQ(SplitLines(ReadFileText(run.Directory + "/trace")), std::vector<std::string>{"0 exit 2"});
+  EXPECT_FALSE(std::filesystem::exists(run.Directory + "/trace"));
 }
 
 }  // namespace

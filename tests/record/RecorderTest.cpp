@@ -181,10 +181,10 @@ class RecorderCounts : public ::testing::Test {
   void TearDown() override { RestorePath(SavedPath); }
 
   void Frame() { RecorderFrame(Retrace++, Screen.data(), Dac.data()); }
-  // Parts of recordings still beside the file.
+  // Parts of recordings still beside the file (the recorder's short names).
   size_t Parts() const {
     glob_t found{};
-    std::string pattern = Options.RecordFile + ".*.part";
+    std::string pattern = Dir + "/xmasdemo-*.part";
     size_t count = glob(pattern.c_str(), 0, nullptr, &found) == 0 ? found.gl_pathc : 0;
     globfree(&found);
     return count;

@@ -5,17 +5,33 @@
 
 #include <cstdlib>
 
+#include "host/outputs/Recorder.h"
+#include "platform/os/Os.h"
 #include "support/Files.h"
 #include "support/RunProgram.h"
 
 namespace {
 
-// ffmpeg writes under a name beside the file until it has finished (the recorder's own
-// rule: the name, a process id, a count, ".part"); what the stand-in keeps is named
-// after that.
+// ffmpeg writes under a short name beside the file until it has finished (the
+// recorder's own rule), and the recorder reuses that name for the next recording. What
+// the stand-in keeps is named after the part file's inode, which the finished file
+// keeps: "ffmpeg-kept-INODE.video" in its folder.
+std::string KeptOf(const std::string& file, const char* what) {
+  struct stat info {};
+  if (stat(file.c_str(), &info) != 0) return "";
+  return OsFolderOf(file) + "/ffmpeg-kept-" + std::to_string(info.st_ino) + "." + what;
+}
+
 std::string Kept(const std::string& file, const char* what) {
+  struct stat info {};
+  // The finished file; else the part of the recording under way in this process; else
+  // whatever one is kept there (a run in another process that left no file).
+  if (ReadFileText(file, IfMissing::Empty) == "recorded\n") return KeptOf(file, what);
+  const std::string& part = RecorderPartPath();
+  if (!part.empty() && OsFolderOf(part) == OsFolderOf(file) && stat(part.c_str(), &info) == 0)
+    return KeptOf(part, what);
   glob_t found{};
-  std::string pattern = file + ".*.part." + what;
+  std::string pattern = OsFolderOf(file) + "/ffmpeg-kept-*." + what;
   std::string path;
   if (glob(pattern.c_str(), 0, nullptr, &found) == 0 && found.gl_pathc > 0) path = found.gl_pathv[0];
   globfree(&found);
@@ -31,9 +47,11 @@ std::string InstallCountingFfmpeg(const std::string& folder, const std::string& 
                 "#!/bin/sh\n"
                 "for a; do last=$a; done\n"
                 "out=${last#file:}\n"
-                "for a; do echo \"$a\"; done > \"$out.arguments\"\n"
-                "case \"$*\" in *pipe:4*) cat <&4 > \"$out.audio\" & ;; *) : > \"$out.audio\" ;; esac\n"
-                "( " + readVideo + " ) <&3 > \"$out.video\"\n"
+                ": >> \"$out\"\n"
+                "kept=$(dirname \"$out\")/ffmpeg-kept-$(stat -c %i \"$out\")\n"
+                "for a; do echo \"$a\"; done > \"$kept.arguments\"\n"
+                "case \"$*\" in *pipe:4*) cat <&4 > \"$kept.audio\" & ;; *) : > \"$kept.audio\" ;; esac\n"
+                "( " + readVideo + " ) <&3 > \"$kept.video\"\n"
                 "wait\n"
                 "echo recorded > \"$out\"\n");
   chmod((bin + "/ffmpeg").c_str(), 0755);

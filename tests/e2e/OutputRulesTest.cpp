@@ -1,0 +1,526 @@
+// The rules every output file keeps, through the real program: no two outputs on one
+// file, no link that leads into the data, no open that waits for ever, nothing the user
+// had destroyed by a run that refuses to start, signals heard from the first moment,
+// and a recording that a second Ctrl+C abandons. No case waits without a bound.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/Files.h"
+#include "support/RunProgram.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string BuiltData = XMAS_BUILD_DIR;
+const std::string Precious = "precious, not to be lost\n";
+
+// A folder with DATA/ holding the built data files, and a fake ffmpeg in bin/ that
+// takes both streams and writes a small file.
+struct Scene {
+  std::string Top, Data, Bin;
+};
+
+Scene MakeScene(const std::string& tag) {
+  Scene scene;
+  scene.Top = MakeTempDirectory(tag);
+  scene.Data = scene.Top + "/DATA";
+  scene.Bin = scene.Top + "/bin";
+  fs::create_directory(scene.Data);
+  fs::create_directory(scene.Bin);
+  WriteFileBytes(scene.Data + "/INTRO.DAT", ReadFileBytes(BuiltData + "/INTRO.DAT"));
+  WriteFileBytes(scene.Data + "/BRIMWEL.DAT", ReadFileBytes(BuiltData + "/BRIMWEL.DAT"));
+  WriteFileText(scene.Bin + "/ffmpeg",
+                "#!/bin/sh\nfor a; do last=$a; done\ncat <&3 >/dev/null &\ncat <&4 >/dev/null\nwait\n"
+                "echo video > \"${last#file:}\"\n");
+  chmod((scene.Bin + "/ffmpeg").c_str(), 0755);
+  return scene;
+}
+
+ProgramLaunch WithFakeFfmpeg(const Scene& scene, const std::string& errors = "") {
+  ProgramLaunch launch;
+  const char* path = std::getenv("PATH");
+  launch.Environment = {"PATH=" + scene.Bin + ":" + (path != nullptr ? path : "/usr/bin:/bin")};
+  launch.ErrorFile = errors;
+  return launch;
+}
+
+// A program started by a test that stops early (a failed assertion) is not left running.
+struct KillOnExit {
+  int Pid;
+  ~KillOnExit() {
+    if (Pid > 0 && waitpid(Pid, nullptr, WNOHANG) == 0) {
+      kill(Pid, SIGKILL);
+      waitpid(Pid, nullptr, 0);
+    }
+  }
+};
+
+// Every run here ends within this, or the test fails (and the run is killed).
+constexpr int Bound = 60000;
+
+// Standard error is kept (in a file of its own unless launch names one).
+ProgramResult RunDemo(const std::vector<std::string>& arguments, ProgramLaunch launch = {}) {
+  std::string scratch;
+  if (launch.ErrorFile.empty()) {
+    scratch = MakeTempDirectory("errors");
+    launch.ErrorFile = scratch + "/errors";
+  }
+  ProgramResult result = WaitProgram(StartProgram(XMASDEMO_BINARY, arguments, "", launch), Bound);
+  result.Errors = ReadFileText(launch.ErrorFile, IfMissing::Empty);
+  RemoveDirectory(scratch);
+  return result;
+}
+
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// An option and its value for an output at path.
+std::vector<std::string> Output(const std::string& option, const std::string& path) {
+  if (option == "--snapshot") return {option, "5:" + path};
+  return {option, path};
+}
+
+// ---- Two outputs on one file ----------------------------------------------------
+
+struct SharedCase {
+  const char* Name;
+  const char* First;     // option
+  const char* Second;    // option
+  const char* Path;      // the first's file, in the scene's top folder
+  const char* Other;     // the second's: the same file by another way
+  bool Exists;           // the file is there before the run (holding Precious)
+};
+
+void PrintTo(const SharedCase& test, std::ostream* out) { *out << test.Name; }
+
+class SharedOutput : public ::testing::TestWithParam<SharedCase> {};
+
+TEST_P(SharedOutput, IsAUsageErrorAndTouchesNothing) {
+  const SharedCase& test = GetParam();
+  Scene scene = MakeScene("shared");
+  const std::string path = scene.Top + "/" + test.Path;
+  if (test.Exists) WriteFileText(path, Precious);
+  fs::create_symlink(path, scene.Top + "/link.out");
+  fs::create_symlink("link.out", scene.Top + "/link2.out");
+  fs::create_directory_symlink(scene.Top, scene.Top + "/here");
+  if (test.Exists) fs::create_hard_link(path, scene.Top + "/hard.out");
+  const std::vector<std::string> before = Names(scene.Top);
+
+  // --frame-times belongs to the window; the run is refused before any display is opened.
+  const bool window = std::string(test.First) == "--frame-times";
+  std::vector<std::string> arguments = {"--data", scene.Data, "--keys", "10", "--max-frames", "50"};
+  if (!window) arguments.insert(arguments.begin(), "--headless");
+  for (const std::string& part : Output(test.First, path)) arguments.push_back(part);
+  for (const std::string& part : Output(test.Second, scene.Top + "/" + test.Other)) arguments.push_back(part);
+  ProgramResult result = RunDemo(arguments, WithFakeFfmpeg(scene));
+  ASSERT_TRUE(result.Exited);
+  EXPECT_EQ(result.ExitCode, 2);
+  EXPECT_NE(result.Errors.find(" name the same file; choose another name for one\n"), std::string::npos)
+      << result.Errors;
+  EXPECT_EQ(result.Errors.find('\n'), result.Errors.size() - 1) << "one line: " << result.Errors;
+  EXPECT_EQ(Names(scene.Top), before) << "a file was made or removed";
+  if (test.Exists) {
+    EXPECT_EQ(ReadFileText(path), Precious);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SharedOutput,
+    ::testing::Values(
+        SharedCase{"TraceAndWav", "--trace", "--wav", "x", "x", false},
+        SharedCase{"TraceAndSnapshot", "--trace", "--snapshot", "x", "x", false},
+        SharedCase{"WavAndSnapshot", "--wav", "--snapshot", "x", "x", true},
+        SharedCase{"TraceAndRecord", "--trace", "--record", "x.mp4", "x.mp4", false},
+        SharedCase{"WavAndRecord", "--wav", "--record", "x.mkv", "x.mkv", true},
+        SharedCase{"SnapshotAndRecord", "--snapshot", "--record", "x.webm", "here/x.webm", false},
+        SharedCase{"SnapshotTwice", "--snapshot", "--snapshot", "x.png", "./x.png", true},
+        SharedCase{"FrameTimesAndTrace", "--frame-times", "--trace", "x", "x", false},
+        SharedCase{"AnotherSpelling", "--trace", "--wav", "x", "here//./x", true},
+        SharedCase{"LinkToAFileThere", "--trace", "--wav", "x", "link.out", true},
+        SharedCase{"LinkToAFileNotThereYet", "--wav", "--trace", "x", "link.out", false},
+        SharedCase{"TwoLinksToAFileNotThereYet", "--trace", "--snapshot", "x", "link2.out", false},
+        SharedCase{"HardLink", "--trace", "--wav", "x", "hard.out", true},
+        SharedCase{"FolderLinkNotThereYet", "--record", "--trace", "x.mkv", "here/x.mkv", false}),
+    [](const ::testing::TestParamInfo<SharedCase>& param) { return std::string(param.param.Name); });
+
+// Devices may take several outputs: each is still written in full.
+TEST(SharedOutputDevice, DevNullTakesThemAll) {
+  Scene scene = MakeScene("shared-null");
+  ProgramResult result = RunDemo({"--headless", "--data", scene.Data, "--keys", "10", "--max-frames", "50",
+                              "--trace", "/dev/null", "--wav", "/dev/null", "--snapshot", "20:/dev/null"});
+  ASSERT_TRUE(result.Exited);
+  EXPECT_EQ(result.ExitCode, 3) << result.Errors;
+}
+
+// ---- Links that lead into the data folder ---------------------------------------
+
+struct DanglingCase {
+  const char* Name;
+  const char* Option;
+  bool IntroThere;        // INTRO.DAT is in the data folder
+  const char* LinkTarget; // where the link points, relative to the scene's top folder
+  bool Chain;             // through a second link
+};
+
+void PrintTo(const DanglingCase& test, std::ostream* out) { *out << test.Name; }
+
+class DanglingLink : public ::testing::TestWithParam<DanglingCase> {};
+
+TEST_P(DanglingLink, IntoTheDataIsRefusedBeforeAnythingIsMade) {
+  const DanglingCase& test = GetParam();
+  Scene scene = MakeScene("dangling");
+  if (!test.IntroThere) fs::remove(scene.Data + "/INTRO.DAT");
+  const std::string link = scene.Top + "/tl";
+  if (test.Chain) {
+    fs::create_symlink(scene.Top + "/" + test.LinkTarget, scene.Top + "/hop");
+    fs::create_symlink("hop", link);
+  } else {
+    fs::create_symlink(test.LinkTarget, link);   // relative: resolved from the link's folder
+  }
+  const std::vector<std::string> before = Names(scene.Data);
+  std::vector<std::string> arguments = {"--headless", "--data", scene.Data, "--max-frames", "20"};
+  for (const std::string& part : Output(test.Option, link)) arguments.push_back(part);
+  ProgramResult result = RunDemo(arguments);
+  ASSERT_TRUE(result.Exited);
+  EXPECT_EQ(result.ExitCode, 2) << result.Errors;
+  EXPECT_EQ(result.Errors, "xmasdemo: " + std::string(test.Option) + " " + link +
+                               " would overwrite the data file INTRO.DAT; choose another name\n");
+  EXPECT_EQ(Names(scene.Data), before) << "a file was made in the data folder";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DanglingLink,
+    ::testing::Values(
+        DanglingCase{"TraceToAMissingIntro", "--trace", false, "DATA/INTRO.DAT", false},
+        DanglingCase{"WavToAMissingIntro", "--wav", false, "DATA/INTRO.DAT", false},
+        DanglingCase{"SnapshotToAMissingIntro", "--snapshot", false, "DATA/INTRO.DAT", false},
+        DanglingCase{"TraceToALowerCaseIntroBesideTheReal", "--trace", true, "DATA/intro.dat", false},
+        DanglingCase{"WavThroughTwoLinks", "--wav", false, "DATA/intro.dat", true},
+        DanglingCase{"TraceThroughAFolderSpelling", "--trace", true, "DATA/./Intro.Dat", false}),
+    [](const ::testing::TestParamInfo<DanglingCase>& param) { return std::string(param.param.Name); });
+
+// A dangling link elsewhere is written through: the file appears where it points.
+TEST(DanglingLinkElsewhere, IsWrittenWhereItPoints) {
+  Scene scene = MakeScene("dangling-out");
+  fs::create_directory(scene.Top + "/out");
+  fs::create_symlink("out/show.trace", scene.Top + "/tl");
+  ProgramResult result =
+      RunDemo({"--headless", "--data", scene.Data, "--keys", "10", "--max-frames", "30", "--trace", scene.Top + "/tl"});
+  ASSERT_TRUE(result.Exited);
+  EXPECT_EQ(result.ExitCode, 3) << result.Errors;
+  EXPECT_TRUE(fs::is_symlink(scene.Top + "/tl"));
+  EXPECT_NE(ReadFileText(scene.Top + "/out/show.trace").find(" exit 3"), std::string::npos);
+}
+
+// ---- FIFOs -----------------------------------------------------------------------
+
+struct FifoCase {
+  const char* Name;
+  const char* Option;
+  const char* Begins;   // what the reader gets first
+};
+
+void PrintTo(const FifoCase& test, std::ostream* out) { *out << test.Name; }
+
+class FifoOutput : public ::testing::TestWithParam<FifoCase> {};
+
+// A one-shot reader (cat, started first and bounded by timeout) gets the whole output,
+// and the run ends: the check no longer hands the reader an early end of file.
+TEST_P(FifoOutput, WithAOneShotReaderIsWrittenAndNeverHangs) {
+  const FifoCase& test = GetParam();
+  Scene scene = MakeScene("fifo");
+  const std::string fifo = scene.Top + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const std::string got = scene.Top + "/got";
+  ProgramLaunch quiet;
+  const int reader = StartProgram("/usr/bin/timeout", {"20", "sh", "-c", "cat < '" + fifo + "' > '" + got + "'"}, "",
+                                  quiet);
+  ASSERT_GT(reader, 0);
+  KillOnExit readerGuard{reader};
+  std::vector<std::string> arguments = {"--headless", "--data", scene.Data, "--keys", "10", "--max-frames", "40"};
+  for (const std::string& part : Output(test.Option, fifo)) arguments.push_back(part);
+  const auto start = std::chrono::steady_clock::now();
+  ProgramResult result = WaitProgram(StartProgram(XMASDEMO_BINARY, arguments, "", quiet), 20000);
+  ASSERT_TRUE(result.Exited) << "hung on the FIFO";
+  EXPECT_EQ(result.ExitCode, 3) << result.Errors;
+  ProgramResult read = WaitProgram(reader, 20000);
+  EXPECT_TRUE(read.Exited && read.ExitCode == 0) << "the reader did not get its end";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+  EXPECT_EQ(ReadFileText(got).substr(0, std::string(test.Begins).size()), test.Begins);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FifoOutput,
+                         ::testing::Values(FifoCase{"Snapshot", "--snapshot", "\x89PNG"},
+                                           FifoCase{"Wav", "--wav", "RIFF"},
+                                           FifoCase{"Trace", "--trace", "0 probe"}),
+                         [](const ::testing::TestParamInfo<FifoCase>& param) {
+                           return std::string(param.param.Name);
+                         });
+
+// Nothing reads it: the run ends at once with code 2 and says why, rather than wait for
+// a reader that may never come.
+TEST(FifoOutputAlone, WithNoReaderEndsTheRunAtOnce) {
+  Scene scene = MakeScene("fifo-alone");
+  const std::string fifo = scene.Top + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  for (const char* option : {"--wav", "--trace", "--snapshot"}) {
+    SCOPED_TRACE(option);
+    std::vector<std::string> arguments = {"--headless", "--data", scene.Data, "--keys", "10", "--max-frames", "40"};
+    for (const std::string& part : Output(option, fifo)) arguments.push_back(part);
+    ProgramResult result = WaitProgram(StartProgram(XMASDEMO_BINARY, arguments, "", {}), 10000);
+    ASSERT_TRUE(result.Exited) << "hung on the FIFO";
+    EXPECT_EQ(result.ExitCode, 2);
+  }
+  ProgramResult told = RunDemo({"--headless", "--data", scene.Data, "--wav", fifo});
+  EXPECT_EQ(told.Errors, "xmasdemo: cannot write the WAV file " + fifo + ": nothing reads from it\n");
+}
+
+// ---- A file the user had, and a run that refuses to start ------------------------
+
+struct PreciousCase {
+  const char* Name;
+  const char* Option;       // the output that names the precious file
+  const char* File;         // its name
+  const char* Failure;      // what refuses the run
+  int Code;
+};
+
+void PrintTo(const PreciousCase& test, std::ostream* out) { *out << test.Name; }
+
+class PreciousFile : public ::testing::TestWithParam<PreciousCase> {};
+
+TEST_P(PreciousFile, OutlivesEveryEarlyFailure) {
+  const PreciousCase& test = GetParam();
+  Scene scene = MakeScene("precious");
+  const std::string file = scene.Top + "/" + test.File;
+  WriteFileText(file, Precious);
+  const std::string failure = test.Failure;
+  ProgramLaunch launch = WithFakeFfmpeg(scene);
+  // --frame-times belongs to the window; each failure here comes before any display.
+  std::vector<std::string> arguments = {"--data", scene.Data, "--keys", "200,2000"};
+  if (std::string(test.Option) != "--frame-times") arguments.insert(arguments.begin(), "--headless");
+  if (std::string(test.Option) == "--snapshot") {
+    // A frame the run never reaches: it ends with code 2 having written nothing there.
+    arguments.insert(arguments.end(), {"--snapshot", (failure == "frame never reached" ? "999999:" : "5:") + file});
+  } else {
+    for (const std::string& part : Output(test.Option, file)) arguments.push_back(part);
+  }
+  if (failure == "bad option") arguments.insert(arguments.end(), {"--scale", "99"});
+  if (failure == "missing data") fs::remove(scene.Data + "/BRIMWEL.DAT");
+  if (failure == "output names the data") arguments.insert(arguments.end(), {"--trace", scene.Data + "/intro.dat"});
+  if (failure == "two outputs on one file")
+    arguments.insert(arguments.end(), {"--trace", scene.Top + "/same", "--wav", scene.Top + "/same"});
+  if (failure == "unwritable output") arguments.insert(arguments.end(), {"--snapshot", "5:/nonexistent/x.png"});
+  if (failure == "no ffmpeg") {
+    launch.Environment = {"PATH=" + scene.Top + "/empty"};
+    arguments.insert(arguments.end(), {"--record", scene.Top + "/show.mp4"});
+  }
+  ProgramResult result = RunDemo(arguments, launch);
+  ASSERT_TRUE(result.Exited);
+  EXPECT_EQ(result.ExitCode, test.Code) << result.Errors;
+  EXPECT_EQ(ReadFileText(file), Precious) << "the file the user had was lost";
+  // One line says what refused the run, and nothing else follows it.
+  EXPECT_EQ(SplitLines(result.Errors).size(), 1u) << result.Errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PreciousFile,
+    ::testing::Values(
+        PreciousCase{"SnapshotFrameNeverReached", "--snapshot", "p.png", "frame never reached", 2},
+        PreciousCase{"SnapshotMissingData", "--snapshot", "p.png", "missing data", 1},
+        PreciousCase{"SnapshotNoFfmpeg", "--snapshot", "p.png", "no ffmpeg", 2},
+        PreciousCase{"SnapshotBadOption", "--snapshot", "p.png", "bad option", 2},
+        PreciousCase{"SnapshotNamesData", "--snapshot", "p.png", "output names the data", 2},
+        PreciousCase{"SnapshotSharedPair", "--snapshot", "p.png", "two outputs on one file", 2},
+        PreciousCase{"SnapshotOtherUnwritable", "--snapshot", "p.png", "unwritable output", 2},
+        PreciousCase{"WavMissingData", "--wav", "keep.wav", "missing data", 1},
+        PreciousCase{"WavNoFfmpeg", "--wav", "keep.wav", "no ffmpeg", 2},
+        PreciousCase{"WavNamesData", "--wav", "keep.wav", "output names the data", 2},
+        PreciousCase{"WavSharedPair", "--wav", "keep.wav", "two outputs on one file", 2},
+        PreciousCase{"WavOtherUnwritable", "--wav", "keep.wav", "unwritable output", 2},
+        PreciousCase{"TraceNoFfmpeg", "--trace", "keep.trace", "no ffmpeg", 2},
+        PreciousCase{"TraceBadOption", "--trace", "keep.trace", "bad option", 2},
+        PreciousCase{"TraceOtherUnwritable", "--trace", "keep.trace", "unwritable output", 2},
+        PreciousCase{"RecordMissingData", "--record", "keep.mp4", "missing data", 1},
+        PreciousCase{"RecordOtherUnwritable", "--record", "keep.mkv", "unwritable output", 2},
+        PreciousCase{"FrameTimesMissingData", "--frame-times", "keep.times", "missing data", 1},
+        PreciousCase{"FrameTimesNoFfmpeg", "--frame-times", "keep.times", "no ffmpeg", 2}),
+    [](const ::testing::TestParamInfo<PreciousCase>& param) { return std::string(param.param.Name); });
+
+// The trace is the one output a refused run still writes when its data is missing: it
+// records that end ("0 exit 1"), as it records every end.
+TEST(PreciousTrace, TakesTheEndOfARunWithoutItsData) {
+  Scene scene = MakeScene("precious-trace");
+  fs::remove(scene.Data + "/INTRO.DAT");
+  const std::string trace = scene.Top + "/keep.trace";
+  WriteFileText(trace, Precious);
+  ProgramResult result = RunDemo({"--headless", "--data", scene.Data, "--trace", trace});
+  ASSERT_TRUE(result.Exited);
+  EXPECT_EQ(result.ExitCode, 1);
+  EXPECT_EQ(ReadFileText(trace), "0 exit 1\n");
+}
+
+// ---- Signals from the first moment -----------------------------------------------
+
+// SIGTERM at every moment of the first 30 ms: each run either ends through its own end
+// (code 143 and the trace's exit line), or was ended before the program's first
+// instruction ran (the dynamic loader still mapping its libraries), and then it has made
+// no trace. Never killed with its trace begun; never killed once one run got through.
+TEST(EarlySignal, SweepOfTheFirstThirtyMilliseconds) {
+  Scene scene = MakeScene("early");
+  int throughHalt = 0, beforeStart = 0, firstThrough = -1, lastKilled = -1;
+  for (int micros = 0; micros <= 30000; micros += 500) {
+    const std::string trace = scene.Top + "/trace" + std::to_string(micros);
+    const int pid = StartProgram(XMASDEMO_BINARY,
+                                 {"--headless", "--data", scene.Data, "--max-frames", "2000", "--trace", trace}, "", {});
+    ASSERT_GT(pid, 0);
+    KillOnExit guard{pid};
+    std::this_thread::sleep_for(std::chrono::microseconds(micros));
+    kill(pid, SIGTERM);
+    ProgramResult result = WaitProgram(pid, 20000);
+    SCOPED_TRACE(std::to_string(micros) + " us");
+    if (result.Exited) {
+      EXPECT_EQ(result.ExitCode, 128 + SIGTERM);
+      std::vector<std::string> lines = SplitLines(ReadFileText(trace));
+      ASSERT_FALSE(lines.empty());
+      EXPECT_EQ(lines.back().substr(lines.back().find(' ')), " exit 143");
+      ++throughHalt;
+      if (firstThrough < 0) firstThrough = micros;
+    } else {
+      EXPECT_FALSE(fs::exists(trace)) << "killed with its trace begun";
+      ++beforeStart;
+      lastKilled = micros;
+    }
+  }
+  std::cout << "[ figures  ] " << throughHalt << " runs ended through Halt, " << beforeStart
+            << " before the program's first instruction (the last at " << lastKilled << " us)\n";
+  EXPECT_GT(throughHalt, 0);
+}
+
+// An interrupt that whoever started the program ignores (a script's background job)
+// stays ignored; SIGTERM still ends the run.
+TEST(IgnoredInterrupt, StaysIgnoredAsTheShellMeantIt) {
+  Scene scene = MakeScene("ignored");
+  const std::string trace = scene.Top + "/trace";
+  ProgramLaunch launch;
+  launch.IgnoreInterrupt = true;
+  const int pid = StartProgram(XMASDEMO_BINARY,
+                               {"--headless", "--data", scene.Data, "--max-frames", "4000000000", "--trace", trace},
+                               "", launch);
+  ASSERT_GT(pid, 0);
+  KillOnExit guard{pid};
+  for (int i = 0; i < 5; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(i == 0 ? 1 : 100));
+    kill(pid, SIGINT);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "ended by an interrupt it was to ignore";
+  kill(pid, SIGTERM);
+  ProgramResult result = WaitProgram(pid, 10000);
+  ASSERT_TRUE(result.Exited);
+  EXPECT_EQ(result.ExitCode, 128 + SIGTERM);
+}
+
+// ---- A second Ctrl+C while the recording is being finished -----------------------
+
+TEST(RecordingFinish, ASecondInterruptAbandonsItAndTheRunStillEnds) {
+  Scene scene = MakeScene("finish");
+  // An ffmpeg that takes everything, then takes its time over the end of the file.
+  WriteFileText(scene.Bin + "/ffmpeg",
+                "#!/bin/sh\nfor a; do last=$a; done\ncat <&3 >/dev/null &\ncat <&4 >/dev/null\nwait\n"
+                "echo partial > \"${last#file:}\"\nexec sleep 60\n");
+  const std::string trace = scene.Top + "/trace";
+  const std::string errors = scene.Top + "/errors";
+  ProgramLaunch launch = WithFakeFfmpeg(scene, errors);
+  const int pid = StartProgram(XMASDEMO_BINARY,
+                               {"--headless", "--data", scene.Data, "--max-frames", "4000000000", "--trace", trace,
+                                "--record", scene.Top + "/v.mp4"},
+                               "", launch);
+  ASSERT_GT(pid, 0);
+  KillOnExit guard{pid};
+  auto until = [](const std::function<bool()>& done, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done();
+  };
+  ASSERT_TRUE(until([&] { return ReadFileText(trace, IfMissing::Empty).find(" module ") != std::string::npos; }, 20))
+      << "the show did not get going";
+  kill(pid, SIGINT);
+  ASSERT_TRUE(until([&] { return ReadFileText(errors, IfMissing::Empty).find("finishing") != std::string::npos; }, 10))
+      << ReadFileText(errors, IfMissing::Empty);
+  const auto second = std::chrono::steady_clock::now();
+  kill(pid, SIGINT);
+  ProgramResult result = WaitProgram(pid, 10000);
+  ASSERT_TRUE(result.Exited) << "killed by the second interrupt, or still waiting";
+  EXPECT_LT(std::chrono::steady_clock::now() - second, std::chrono::seconds(3));
+  EXPECT_EQ(result.ExitCode, 128 + SIGINT);
+  std::vector<std::string> lines = SplitLines(ReadFileText(trace));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().substr(lines.back().find(' ')), " exit 130");
+  EXPECT_EQ(ReadFileText(errors), "xmasdemo: finishing the recording " + scene.Top +
+                                      "/v.mp4; Ctrl+C again abandons it\n"
+                                      "xmasdemo: the recording " + scene.Top +
+                                      "/v.mp4 was not written: abandoned by a second signal\n");
+  EXPECT_EQ(Names(scene.Top), (std::vector<std::string>{"DATA", "bin", "errors", "trace"})) << "a part file was left";
+}
+
+// One Ctrl+C: the recording is finished and keeps what was shown.
+TEST(RecordingFinish, OneInterruptKeepsTheRecording) {
+  Scene scene = MakeScene("finish-one");
+  const std::string trace = scene.Top + "/trace";
+  const std::string errors = scene.Top + "/errors";
+  const int pid = StartProgram(XMASDEMO_BINARY,
+                               {"--headless", "--data", scene.Data, "--max-frames", "4000000000", "--trace", trace,
+                                "--record", scene.Top + "/v.mkv"},
+                               "", WithFakeFfmpeg(scene, errors));
+  ASSERT_GT(pid, 0);
+  KillOnExit guard{pid};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (ReadFileText(trace, IfMissing::Empty).find(" module ") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  kill(pid, SIGINT);
+  ProgramResult result = WaitProgram(pid, 20000);
+  ASSERT_TRUE(result.Exited);
+  EXPECT_EQ(result.ExitCode, 128 + SIGINT);
+  EXPECT_EQ(ReadFileText(scene.Top + "/v.mkv"), "video\n");
+  EXPECT_EQ(ReadFileText(errors), "xmasdemo: finishing the recording " + scene.Top +
+                                      "/v.mkv; Ctrl+C again abandons it\n");
+}
+
+// ---- Smaller edges ----------------------------------------------------------------
+
+TEST(OutputEdges, ARecordingOfTheLongestNameIsMade) {
+  Scene scene = MakeScene("longname");
+  const std::string name = std::string(251, 'v') + ".mkv";   // 255 bytes, as long as a name may be
+  ProgramResult result = RunDemo({"--headless", "--data", scene.Data, "--keys", "10", "--max-frames", "30",
+                              "--record", scene.Top + "/" + name},
+                             WithFakeFfmpeg(scene));
+  ASSERT_TRUE(result.Exited);
+  EXPECT_EQ(result.ExitCode, 3) << result.Errors;
+  EXPECT_EQ(ReadFileText(scene.Top + "/" + name), "video\n");
+}
+
+}  // namespace
