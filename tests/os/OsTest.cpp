@@ -3,16 +3,22 @@
 // the sleep and a child with a pipe.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/os/Os.h"
 #include "support/Files.h"
+#include "support/ForkRun.h"
 
 namespace {
 
@@ -119,8 +125,8 @@ TEST_F(Os, AFileBesideTheTargetReplacesItWhole) {
   std::string temporary;
   ASSERT_FALSE(OsCreateBeside(Path("target"), ".part", file, temporary));
   EXPECT_EQ(OsFolderOf(temporary), Folder);
-  EXPECT_EQ(temporary.rfind(Path("target") + "." + std::to_string(getpid()), 0), 0u) << temporary;
-  EXPECT_TRUE(temporary.ends_with(".part")) << temporary;
+  // A short name of its own, so that it fits wherever the target's own name does.
+  EXPECT_EQ(OsNameOf(temporary), "xmasdemo-" + std::to_string(getpid()) + ".part");
   // A second one beside the same target gets a name of its own.
   OsFile other = NoOsFile;
   std::string second;
@@ -136,6 +142,12 @@ TEST_F(Os, AFileBesideTheTargetReplacesItWhole) {
   ASSERT_FALSE(OsRename(temporary, Path("target")));
   EXPECT_EQ(ReadFileText(Path("target")), "new!");
   EXPECT_FALSE(fs::exists(temporary));
+  // Beside a target whose name is as long as a name may be.
+  const std::string longest = Path(std::string(255, 'v'));
+  ASSERT_FALSE(OsCreateBeside(longest, ".part", file, temporary));
+  OsClose(file);
+  ASSERT_FALSE(OsRename(temporary, longest));
+  EXPECT_TRUE(fs::exists(longest));
 }
 
 TEST_F(Os, FilesReadAndWriteAtAPlace) {
@@ -240,6 +252,49 @@ TEST_F(Os, AChildReadsItsPipeAndItsEndIsReported) {
   request.Program = Path("no such program");
   ASSERT_FALSE(OsPrepareChild(request, child));
   EXPECT_EQ(OsStartChild(request, child).Kind, OsErrorKind::NotFound);
+}
+
+// A wait for a child with a deadline: it returns at the deadline while the child runs,
+// at once when an interrupt comes, and with the end once the child is ended.
+TEST_F(Os, AWaitForAChildEndsAtItsDeadlineOrOnAnInterrupt) {
+  ChildResult result = RunInChild([] {
+    static std::atomic<int> noted{0};
+    OsCatchInterrupts([](int code) { noted.store(code); }, false);
+    OsSpawnRequest request;
+    request.Program = "/bin/sleep";
+    request.Arguments = {"sleep", "30"};
+    OsChild child;
+    if (OsPrepareChild(request, child) || OsStartChild(request, child)) std::exit(10);
+    OsChildEnd end;
+    bool ended = true;
+    uint64_t start = OsMonotonicNow();
+    if (OsWaitChildUntil(child, end, start + 50000000, ended) || ended) std::exit(11);
+    if (OsMonotonicNow() - start < 40000000) std::exit(12);   // waited to the deadline
+    // An interrupt (here from ourselves, from another thread) cuts a long wait short.
+    std::thread sender([] {
+      OsKeepInterruptsOffThisThread();   // so that it lands on the waiting thread
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      kill(getpid(), SIGTERM);
+    });
+    start = OsMonotonicNow();
+    OsError error = OsWaitChildUntil(child, end, start + 20000000000ull, ended);
+    sender.join();
+    if (error || ended) std::exit(13);
+    if (noted.load() != 143) std::exit(14);
+    if (OsMonotonicNow() - start > 5000000000ull) std::exit(15);
+    // A second one of the kind, wanted: handled too, not the end of the process.
+    OsWantSecondInterrupt(true);
+    kill(getpid(), SIGTERM);
+    OsWantSecondInterrupt(false);
+    OsKillChild(child);
+    if (OsWaitChildUntil(child, end, OsMonotonicNow() + 5000000000ull, ended) || !ended) std::exit(16);
+    if (!end.Signalled || end.Code != SIGKILL) std::exit(17);
+    // Unwanted, the second one ends the process by its default course.
+    kill(getpid(), SIGTERM);
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    std::exit(18);
+  });
+  EXPECT_FALSE(result.Exited) << "exit code " << result.ExitCode;
 }
 
 }  // namespace
