@@ -429,9 +429,14 @@ TEST(IgnoredInterrupt, StaysIgnoredAsTheShellMeantIt) {
                                "", launch);
   ASSERT_GT(pid, 0);
   KillOnExit guard{pid};
-  for (int i = 0; i < 5; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(i == 0 ? 1 : 100));
+  kill(pid, SIGINT);   // at once, and again once the show runs
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (ReadFileText(trace, IfMissing::Empty).find(" module ") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 4; ++i) {
     kill(pid, SIGINT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   int status = 0;
