@@ -32,9 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LinkEntryName(link, 0);
   if (count > LongestWalk) return 0;
   const std::string first = count > 0 ? LinkEntryName(link, 1) : std::string();
+  // Each lookup walks the whole directory, found or not: each way of a name to match (as
+  // stored, in other case, the zeros of an empty field, none) once through each walk.
   FuzzRun([&] { DatafileOffset(link, first); });
-  for (const std::string& name : {first, std::string("TALVIKS.PCX"), std::string("scroll1.txt"), std::string()}) {
-    FuzzRun([&] { DatafileSize(link, name); });
+  FuzzRun([&] { DatafileSize(link, "scroll1.txt"); });
+  for (const std::string& name : {first, std::string("TALVIKS.PCX"), std::string()}) {
     FuzzRun([&] {
       uint16_t handle = NoHandle;
       OpenDatafile(handle, link, name);
