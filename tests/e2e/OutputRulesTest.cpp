@@ -429,11 +429,13 @@ TEST(IgnoredInterrupt, StaysIgnoredAsTheShellMeantIt) {
                                "", launch);
   ASSERT_GT(pid, 0);
   KillOnExit guard{pid};
-  kill(pid, SIGINT);   // at once, and again once the show runs
+  // Once the show runs (an interrupt sent sooner could reach the child before it has
+  // set SIGINT aside for the program to inherit).
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (ReadFileText(trace, IfMissing::Empty).find(" module ") == std::string::npos &&
          std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_NE(ReadFileText(trace, IfMissing::Empty).find(" module "), std::string::npos) << "the show did not get going";
   for (int i = 0; i < 4; ++i) {
     kill(pid, SIGINT);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
