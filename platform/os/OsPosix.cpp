@@ -103,7 +103,7 @@ constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 OsInterruptHandler Interrupted = nullptr;
 // Which of EndingSignals have come once, and whether a second one is wanted too.
-std::atomic<bool> Came[3] = {false, false, false};
+std::atomic<bool> Came[std::size(EndingSignals)] = {};
 std::atomic<bool> SecondWanted{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
