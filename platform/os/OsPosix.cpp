@@ -660,11 +660,11 @@ OsError OsWaitChildUntil(OsChild& child, OsChildEnd& end, uint64_t deadline, boo
   if (child.Process < 0) return ErrorOf(ECHILD);
   const pid_t process = static_cast<pid_t>(child.Process);
   // The interrupts held back but inside the wait, so that one cannot slip in between the
-  // look at the child and the wait, and is not lost.
+  // look at the child and the wait, and is not lost. Inside it the thread's own mask: a
+  // thread that keeps them off (the recorder's writer) leaves them to the show's thread.
   sigset_t ending = EndingSet(), before;
   pthread_sigmask(SIG_BLOCK, &ending, &before);
-  sigset_t during = before;
-  for (int number : EndingSignals) sigdelset(&during, number);
+  const sigset_t during = before;
   int exited = -1;
 #if defined(SYS_pidfd_open)
   exited = static_cast<int>(syscall(SYS_pidfd_open, process, 0));

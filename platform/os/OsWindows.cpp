@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -591,8 +592,11 @@ OsError OsRename(const std::string& from, const std::string& to) {
 }
 
 OsError OsCreateBeside(const std::string& target, const char* suffix, OsFile& file, std::string& path) {
+  std::string folder = OsFolderOf(target);
+  if (!folder.empty() && !IsSeparator(folder.back()) && folder.back() != ':') folder += '\\';
   for (int count = 0; count < 100; ++count) {
-    path = target + "." + std::to_string(OsProcessId()) + (count > 0 ? "." + std::to_string(count) : "") + suffix;
+    path = folder + "xmasdemo-" + std::to_string(OsProcessId()) + (count > 0 ? "-" + std::to_string(count) : "") +
+           suffix;
     OsError error = OsCreate(path, OsCreateMode::New, file);
     if (error.Kind != OsErrorKind::Exists) return error;
   }
@@ -825,6 +829,7 @@ namespace {
 std::atomic<OsInterruptHandler> Handler{nullptr};
 std::atomic<int> HeldInterrupt{0};
 std::atomic<int> InterruptsSeen{0};
+std::atomic<bool> SecondWanted{false};
 
 int ExitCodeOf(DWORD event) {
   switch (event) {
@@ -841,7 +846,7 @@ int ExitCodeOf(DWORD event) {
 BOOL WINAPI OnConsoleEvent(DWORD event) {
   int code = ExitCodeOf(event);
   if (code == 0) return FALSE;
-  if (InterruptsSeen.fetch_add(1) > 0) TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
+  if (InterruptsSeen.fetch_add(1) > 0 && !SecondWanted.load()) TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
   OsInterruptHandler handler = Handler.load();
   if (handler == nullptr) {
     int none = 0;
@@ -872,6 +877,8 @@ void OsCatchInterrupts(OsInterruptHandler handler, bool keepIgnored) {
   int held = HeldInterrupt.exchange(0);
   if (held != 0) handler(held);
 }
+
+void OsWantSecondInterrupt(bool wanted) { SecondWanted.store(wanted); }
 
 void OsIgnoreWriteSignals() {}   // a write to a closed pipe fails; no signal ends us
 void OsKeepInterruptsOffThisThread() {}   // console events come on a thread of their own
@@ -1035,6 +1042,31 @@ OsError OsWaitChild(OsChild& child, OsChildEnd& end) {
     end.Code = static_cast<int>(code);
   }
   return {};
+}
+
+OsError OsWaitChildUntil(OsChild& child, OsChildEnd& end, uint64_t deadline, bool& ended) {
+  end = OsChildEnd{};
+  ended = false;
+  if (child.Process == -1) return OsError{OsErrorKind::BadHandle, 0};
+  // The interrupt event stays set once one has come: only a new one ends the wait.
+  const int seen = InterruptsSeen.load();
+  HANDLE waits[2] = {reinterpret_cast<HANDLE>(child.Process), InterruptEvent()};
+  DWORD count = waits[1] != nullptr ? 2 : 1;
+  for (;;) {
+    const uint64_t now = OsMonotonicNow();
+    const uint64_t left = now >= deadline ? 0 : (deadline - now + 999999) / 1000000;
+    DWORD result = WaitForMultipleObjects(count, waits, FALSE, static_cast<DWORD>(std::min<uint64_t>(left, 0xFFFFFFFEu)));
+    if (result == WAIT_FAILED) return LastError();
+    if (result == WAIT_OBJECT_0) break;
+    if (result != WAIT_OBJECT_0 + 1 || InterruptsSeen.load() != seen) return {};
+    count = 1;
+  }
+  ended = true;
+  return OsWaitChild(child, end);
+}
+
+void OsKillChild(OsChild& child) {
+  if (child.Process != -1) TerminateProcess(reinterpret_cast<HANDLE>(child.Process), 1);
 }
 
 OsError OsOpenWaker(OsWaker& waker) {

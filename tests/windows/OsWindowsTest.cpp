@@ -130,7 +130,8 @@ void Files(const std::string& folder) {
   size_t done = 0;
   OsWrite(file, "new", 3, done);
   OsClose(file);
-  Check(OsFolderOf(beside) == folder && beside.rfind(plain + ".", 0) == 0, "beside is in the target's folder");
+  Check(OsFolderOf(beside) == folder && OsNameOf(beside).rfind("xmasdemo-" + std::to_string(OsProcessId()), 0) == 0,
+        "beside is in the target's folder, under a short name of its own");
   Check(!OsRename(beside, plain) && ReadAll(plain) == "new", "renamed over the target");
   Check(!OsCheckWritable(plain) && !OsCheckWritable(folder + "\\new.txt"), "writable, existing or not");
   Check(OsCheckWritable(folder).Kind == OsErrorKind::IsAFolder, "a folder is not a file to write");
