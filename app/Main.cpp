@@ -1,6 +1,6 @@
 // The composition root: the host parses the command line and installs the back end it
 // chose (the window unless --headless; in a web page, the browser), then the show runs
-// as the DOS program did and ends through the machine's one exit.
+// as the DOS program did (again, for --loop) and ends through the machine's one exit.
 #include "demo/Driver.h"
 #include "platform/Pc.h"
 #include "host/Host.h"
@@ -24,6 +24,8 @@ int main(int argc, char** argv) {
 #else
   HostStartup(argc, argv, WindowHost);
 #endif
-  DemoDriver();
+  do {
+    DemoDriver();
+  } while (HostShowAgain());
   Halt(0);
 }

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@
 #include "host/outputs/Recorder.h"
 #include "host/outputs/Snapshot.h"
 #include "host/outputs/Wav.h"
+#include "host/ScriptedKeys.h"
+#include "platform/Trace.h"
 
 #ifndef XMAS_VERSION
 #define XMAS_VERSION "0"
@@ -127,20 +130,24 @@ void PolicyRetraceEnded(uint32_t count) {
 
 // F12 in the window: the frame on show, 1600x1200 (or 1600x1000), into the current
 // folder, under a name of its own.
-void TakeScreenshot(const uint8_t* screen, const uint8_t* dac) {
+const char* TakeScreenshot(const uint8_t* screen, const uint8_t* dac) {
+  static std::string name;
   const std::string folder = OsCurrentFolder();
   if (folder.empty()) {
     std::fprintf(stderr, "xmasdemo: no screenshot: the current folder is unknown\n");
-    return;
+    return nullptr;
   }
   PixelBlock block = CaptureBlock(TheOptions.Shape);
   std::string error;
   std::string path = WriteScreenshot(folder, screen, dac, block.Width, block.Height, error);
   if (path.empty()) {
     std::fprintf(stderr, "xmasdemo: no screenshot in %s: %s\n", folder.c_str(), error.c_str());
-  } else {
-    std::fprintf(stderr, "xmasdemo: screenshot %s\n", path.c_str());
+    return nullptr;
   }
+  std::fprintf(stderr, "xmasdemo: screenshot %s\n", path.c_str());
+  size_t slash = path.find_last_of("/\\");
+  name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+  return name.c_str();
 }
 
 // Shift+F12 in the window: a recording into the current folder starts or stops.
@@ -163,12 +170,15 @@ const BackEnd Policy = {PolicyStop,    PolicyNow,          PolicySleepUntil,   P
 
 BackEndSettings BackEndSettingsOf(const HostOptions& options) {
   BackEndSettings settings;
-  settings.NoSoundCard = options.NoSoundCard;
+  settings.NoSoundCard = !WantsSound(options);
   settings.FullScreen = options.FullScreen;
   settings.Scale = options.Scale;
   settings.Pixels = options.Pixels;
   settings.Shape = options.Shape;
-  settings.Volume = PlayedVolume(options);
+  settings.Volume = options.Volume;
+  settings.Muted = options.Mute;
+  settings.WindowId = ScreenSaver(options) ? options.WindowId : 0;
+  settings.Typed = HostKeyTyped;
   // In the window a recording may start at any time (Shift+F12).
   settings.KeepSound = !options.WavFile.empty() || !options.RecordFile.empty() || !options.Headless;
   settings.Screenshot = TakeScreenshot;
@@ -195,10 +205,24 @@ bool HostStartBackEnd(const HostBackEnd& backEnd, const HostOptions& options) {
   if (backEnd.RealTime && !TheOptions.FrameTimesFile.empty()) FrameTimesOpen(TheOptions.FrameTimesFile);
   bool sound = backEnd.Start(settings);
   ScriptedKeysStart(TheOptions.Keys);
+  ScriptedKeysEscTwiceEnds(TheOptions.Loop);
   return sound;
 }
 
 const BackEnd& HostMachine() { return Policy; }
+
+bool HostShowAgain() {
+  static uint32_t round = 1;
+  if (!TheOptions.Loop) return false;
+  ++round;
+  TraceEvent("round %u", static_cast<unsigned>(round));
+  // As DOS gives a program run again: all of its memory, and no keys typed for the
+  // round that ended.
+  HeapReset();
+  KeyboardReset();
+  ScriptedKeysPassTitleAt(RetraceCount() + TitleCardRetraces);
+  return true;
+}
 
 void HostStartup(int argc, char** argv, const HostBackEnd& shown) {
   // Before anything is opened or can go wrong: a signal from the first moment on noted
@@ -214,7 +238,11 @@ void HostStartup(int argc, char** argv, const HostBackEnd& shown) {
   arguments.clear();
   for (std::string& word : words) arguments.push_back(word.data());
   arguments.push_back(nullptr);
-  switch (ParseHostOptions(static_cast<int>(words.size()), arguments.data(), TheOptions, error)) {
+  ParseResult parsed = ParseHostOptions(static_cast<int>(words.size()), arguments.data(), TheOptions, error);
+  if (parsed == ParseResult::Run && !TakeScreenSaverWindow(std::getenv("XSCREENSAVER_WINDOW"), TheOptions, error)) {
+    parsed = ParseResult::Error;
+  }
+  switch (parsed) {
     case ParseResult::Help:
       std::fputs(UsageLine, stdout);
       std::fputs("\n\n", stdout);
@@ -292,6 +320,8 @@ void HostStartup(int argc, char** argv, const HostBackEnd& shown) {
   } else {
     SimulateNoCard();
   }
+  // A screen saver's title card passes by itself; the keys are not the show's.
+  if (ScreenSaver(TheOptions)) ScriptedKeysPassTitleAt(TitleCardRetraces);
   // A signal that came while the run was being set up ends it now, through Halt.
   HostHaltOnSignal();
 }

@@ -23,3 +23,9 @@ void HostStartup(int argc, char** argv, const HostBackEnd& shown);
 bool HostStartBackEnd(const HostBackEnd& backEnd, const HostOptions& options);
 // The table installed: the back end with the host's policy around it.
 const BackEnd& HostMachine();
+
+// The composition root asks when the show has ended: with --loop the machine is made
+// ready for the show to start again (a fresh heap and keyboard, a `round N` trace
+// line, the title card to pass by itself) and the answer is yes.
+bool HostShowAgain();
+

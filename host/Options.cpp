@@ -35,7 +35,7 @@ bool ParseKeys(const std::string& list, std::vector<ScriptedKey>& keys, std::str
       error = "bad frame '" + frame + "' in --keys";
       return false;
     }
-    if (!KeyByName(name, key.Character, key.ScanCode)) {
+    if (!MediaKeyByName(name, key.Media) && !KeyByName(name, key.Character, key.ScanCode)) {
       error = "unknown key '" + name + "' in --keys";
       return false;
     }
@@ -67,7 +67,7 @@ const char* const UsageLine =
     "usage: xmasdemo [--headless] [--keys LIST] [--seed N] [--no-sound-card] [--trace FILE] "
     "[--snapshot F:FILE.png]... [--wav FILE] [--record FILE] [--record-from F] [--record-to F] [--frame-times FILE] [--max-frames N] [--data DIR] "
     "[--fullscreen] [--scale N] [--pixels even|sharp] [--aspect 4:3|square] [--volume 0..100] "
-    "[--mute] [--help] [--version]";
+    "[--mute] [--loop] [--window-id ID] [--help] [--version]";
 
 const char* const HelpText =
     "xmasdemo: a Christmas demo in 320x200 with 256 colours, 70 frames a second.\n"
@@ -76,7 +76,8 @@ const char* const HelpText =
     "  --headless             no window and no audio device: a virtual clock, keys from --keys\n"
     "  --keys LIST            comma-separated F or F:NAME; key NAME (default space; also esc,\n"
     "                         enter, backspace, tab, a letter or digit, f1..f12, left, right,\n"
-    "                         up, down) is typed as the F-th retrace wait returns (0: at start)\n"
+    "                         up, down) is typed as the F-th retrace wait returns (0: at start);\n"
+    "                         volumeup, volumedown and mute are the media keys below\n"
     "  --seed N               seed of the random generator instead of the time of day\n"
     "  --no-sound-card        no Sound Blaster answers: the show runs silent\n"
     "  --trace FILE           write what the show does, one event a line\n"
@@ -112,6 +113,11 @@ const char* const HelpText =
     "  --volume N             play at N percent (0 to 100, default 100); the show's own\n"
     "                         fades still act\n"
     "  --mute                 play nothing (the same as --volume 0)\n"
+    "  --loop                 when the show ends, start it again from the title card, which\n"
+    "                         then passes by itself; Esc twice within a second ends it\n"
+    "  --window-id ID         a screen saver: draw into the X window ID (also taken from\n"
+    "                         XSCREENSAVER_WINDOW) and play the village for ever; silent\n"
+    "                         unless --volume is given; keys and the mouse are the saver's\n"
     "  --help                 this text\n"
     "  --version              the program's version\n"
     "\n"
@@ -120,10 +126,58 @@ const char* const HelpText =
     "or waiting for a key that no --keys entry gives), 128 + N ended by signal N (130 SIGINT,\n"
     "143 SIGTERM); the window's close button ends it with 0.\n"
     "\n"
-    "Keys of the window that never reach the show: F12 writes a screenshot\n"
-    "(xmasdemo-NNNN.png, 1600x1200) into the current folder; Shift+F12 starts and stops\n"
-    "a recording there (xmasdemo-NNNN.mkv); F11 and Alt+Enter switch between the window\n"
-    "and full screen.\n";
+    "The show takes any key on the title card and in the village; a mouse click in the\n"
+    "window types Space. Keys of the window that never reach the show:\n"
+    "  F11, Alt+Enter         switch between the window and full screen\n"
+    "  F12                    write a screenshot (xmasdemo-NNNN.png, 1600x1200) into the\n"
+    "                         current folder\n"
+    "  Shift+F12              start or stop a recording there (xmasdemo-NNNN.mkv)\n"
+    "  Pause                  stop picture and music; Pause again goes on\n"
+    "  volume up, volume down the media keys: the volume played, in steps of 10%\n"
+    "  mute                   the media key: sound off, and on again\n"
+    "In full screen, the black border beside the picture says \"paused\", the screenshot\n"
+    "saved and the volume; in a window, the title bar says it.\n";
+
+bool MediaKeyByName(const std::string& name, MediaKey& media) {
+  if (name == "volumeup") {
+    media = MediaKey::VolumeUp;
+  } else if (name == "volumedown") {
+    media = MediaKey::VolumeDown;
+  } else if (name == "mute") {
+    media = MediaKey::Mute;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool ParseWindowId(const std::string& text, uint64_t& id) {
+  bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  std::string digits = hex ? text.substr(2) : text;
+  if (digits.empty() || digits.size() > (hex ? 8u : 10u)) return false;   // X ids have 29 bits
+  uint64_t value = 0;
+  for (char c : digits) {
+    int digit = c >= '0' && c <= '9' ? c - '0'
+                : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                               : -1;
+    if (digit < 0) return false;
+    value = value * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
+  }
+  if (value == 0 || value > 0xFFFFFFFFu) return false;
+  id = value;
+  return true;
+}
+
+bool TakeScreenSaverWindow(const char* value, HostOptions& options, std::string& error) {
+  if (value == nullptr || *value == 0 || options.HaveWindowId || options.Headless) return true;
+  if (!ParseWindowId(value, options.WindowId)) {
+    error = std::string("XSCREENSAVER_WINDOW is not an X window id: '") + value + "'";
+    return false;
+  }
+  options.HaveWindowId = true;
+  return true;
+}
 
 bool KeyByName(const std::string& name, uint8_t& character, uint8_t& scanCode) {
   struct Named {
@@ -216,6 +270,16 @@ ParseResult ParseHostOptions(int argc, const char* const* argv, HostOptions& opt
     } else if (option == "--mute") {
       if (!noValue()) return ParseResult::Error;
       options.Mute = true;
+    } else if (option == "--loop") {
+      if (!noValue()) return ParseResult::Error;
+      options.Loop = true;
+    } else if (option == "--window-id") {
+      if (!takesValue("an X window id")) return ParseResult::Error;
+      if (!ParseWindowId(value, options.WindowId)) {
+        error = "--window-id wants an X window id (decimal, or hexadecimal after 0x), not '" + value + "'";
+        return ParseResult::Error;
+      }
+      options.HaveWindowId = true;
     } else if (option == "--scale") {
       if (!takesValue("a number")) return ParseResult::Error;
       if (!ParseNumber(value, options.Scale) || options.Scale < 1 || options.Scale > MaxScale) {
@@ -228,6 +292,7 @@ ParseResult ParseHostOptions(int argc, const char* const* argv, HostOptions& opt
         error = "--volume wants a number from 0 to 100, not '" + value + "'";
         return ParseResult::Error;
       }
+      options.HaveVolume = true;
     } else if (option == "--pixels") {
       if (!takesValue("even or sharp")) return ParseResult::Error;
       if (value == "even") {
@@ -321,6 +386,10 @@ ParseResult ParseHostOptions(int argc, const char* const* argv, HostOptions& opt
   if (!options.FrameTimesFile.empty() && options.Headless) {
     // A virtual clock has no times worth writing down.
     error = "--frame-times works in the window only";
+    return ParseResult::Error;
+  }
+  if (options.HaveWindowId && options.Headless) {
+    error = "--window-id draws into a window; it does not go with --headless";
     return ParseResult::Error;
   }
   return ParseResult::Run;

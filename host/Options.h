@@ -7,10 +7,14 @@
 
 #include "platform/backends/ScreenView.h"
 
+// The viewer's media keys: they set the volume played and never reach the show.
+enum class MediaKey : uint8_t { None, VolumeUp, VolumeDown, Mute };
+
 struct ScriptedKey {
   uint32_t Frame;        // enters the BIOS buffer as the Frame-th retrace wait returns (0: at start)
   uint8_t Character;
   uint8_t ScanCode;
+  MediaKey Media = MediaKey::None;   // a media key instead of a PC key
 };
 
 struct Snapshot {
@@ -40,14 +44,32 @@ struct HostOptions {
   PixelMode Pixels = PixelMode::Sharp;
   Aspect Shape = Aspect::FourByThree;
   uint32_t Volume = 100;          // percent of full amplitude
+  bool HaveVolume = false;        // --volume was given
   bool Mute = false;
+  bool HaveWindowId = false;      // --window-id or XSCREENSAVER_WINDOW: a screen saver
+  uint64_t WindowId = 0;          // the X window drawn into
+  bool Loop = false;              // --loop: the show starts again when it ends
 };
+
+// A screen saver draws into a window it is given; keys and mouse are the saver
+// daemon's, and the title card passes by itself.
+inline bool ScreenSaver(const HostOptions& options) { return options.HaveWindowId && !options.Headless; }
 
 // The volume the sound is played at, in percent: --mute wins over --volume.
 inline uint32_t PlayedVolume(const HostOptions& options) { return options.Mute ? 0 : options.Volume; }
+// Whether the run opens a sound output: a screen saver is silent unless --volume asks.
+inline bool WantsSound(const HostOptions& options) {
+  return !options.NoSoundCard && (!ScreenSaver(options) || options.HaveVolume);
+}
 
 // --scale takes 1 to this.
 constexpr uint32_t MaxScale = 16;
+
+// The title card passes by itself after this many retraces (4 s) where it does: in a
+// screen saver, and from the second round of --loop on.
+constexpr uint32_t TitleCardRetraces = 280;
+// --loop: Esc twice within this many retraces (a second) ends the program.
+constexpr uint32_t EscTwiceRetraces = 70;
 
 // A headless run without --max-frames stops after 20 minutes of show.
 constexpr uint32_t HeadlessDefaultMaxFrames = 84000;
@@ -59,9 +81,17 @@ enum class ParseResult { Run, Help, Version, Error };
 // Fills options from argv[1..argc-1]; on Error, error says what was wrong.
 ParseResult ParseHostOptions(int argc, const char* const* argv, HostOptions& options,
                              std::string& error);
+// The window a screen-saver daemon gives in XSCREENSAVER_WINDOW (value: nullptr when
+// unset), taken when no --window-id was given and the run is not headless; false,
+// with error, when it is not a window id.
+bool TakeScreenSaverWindow(const char* value, HostOptions& options, std::string& error);
+// An X window id: decimal, or hexadecimal after 0x; not 0.
+bool ParseWindowId(const std::string& text, uint64_t& id);
 // A key name of --keys (space, esc, enter, a letter or digit, f1..f12, left, right,
-// up, down, backspace, tab) as character and scan code; false when unknown.
+// up, down, backspace, tab) as character and scan code; false when unknown. The
+// media keys (volumeup, volumedown, mute) are the viewer's and come as media.
 bool KeyByName(const std::string& name, uint8_t& character, uint8_t& scanCode);
+bool MediaKeyByName(const std::string& name, MediaKey& media);
 
 extern const char* const UsageLine;
 extern const char* const HelpText;

@@ -19,9 +19,17 @@ struct BackEndSettings {
   PixelMode Pixels = PixelMode::Sharp;
   Aspect Shape = Aspect::FourByThree;
   uint32_t Volume = 100;      // percent of full amplitude, for what is played
+  bool Muted = false;         // nothing is played until the mute key gives Volume back
+  // A screen saver: draw into this X window, of the saver daemon's, whose keys and
+  // mouse are the daemon's too (0: a window of our own).
+  uint64_t WindowId = 0;
   bool KeepSound = false;     // what is played is kept for TakeSound
-  // The viewer asked for a screenshot of the frame on show (nullptr: there is none).
-  void (*Screenshot)(const uint8_t* screen, const uint8_t* dac) = nullptr;
+  // The viewer asked for a screenshot of the frame on show: the name of the file
+  // written, or nullptr when none could be (nullptr: there are no screenshots).
+  const char* (*Screenshot)(const uint8_t* screen, const uint8_t* dac) = nullptr;
+  // The viewer typed this key (a click types Space) and it went into the BIOS buffer
+  // (nullptr: nothing more to it).
+  void (*Typed)(uint8_t character, uint8_t scanCode) = nullptr;
   // The viewer asked to start or stop a recording, and whether one is under way (for
   // the title); nullptr: there is no recorder.
   void (*Record)() = nullptr;

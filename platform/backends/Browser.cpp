@@ -104,6 +104,8 @@ void PageFrame() {
   LastStamp = stamp;
 }
 
+void (*Typed)(uint8_t character, uint8_t scanCode) = nullptr;
+
 bool BrowserStart(const BackEndSettings& settings) {
   Clock = RealTime = 0;
   LastStamp = -1;
@@ -112,6 +114,7 @@ bool BrowserStart(const BackEndSettings& settings) {
   Blank = false;
   Paused = false;
   Started = true;
+  Typed = settings.Typed;
   AudioRate = settings.NoSoundCard ? 0 : PageOpenAudio();
   AudioOpen = AudioRate > 0;
   return AudioOpen;
@@ -149,6 +152,7 @@ void BrowserPumpEvents() {
     if (TranslateKey(PageKey(static_cast<uint32_t>(bits >> 16)), static_cast<uint16_t>(bits & 0xFFFF),
                      keystroke)) {
       BiosKeyboardPush(keystroke.Character, keystroke.ScanCode);
+      if (Typed != nullptr) Typed(keystroke.Character, keystroke.ScanCode);
     }
   }
 }

@@ -16,7 +16,6 @@ namespace {
 
 uint64_t Clock = 0;
 uint64_t RenderedFrames = 0;   // sound frames made since start
-uint32_t Volume = 100;
 bool KeepSound = false;
 std::vector<int16_t> Kept;     // rendered and not yet taken
 size_t KeptTaken = 0;          // stereo frames of Kept already taken
@@ -24,7 +23,7 @@ size_t KeptTaken = 0;          // stereo frames of Kept already taken
 bool HeadlessStart(const BackEndSettings& settings) {
   Clock = 0;
   RenderedFrames = 0;
-  Volume = settings.Volume;
+  ViewerVolumeStart(settings.Volume, settings.Muted);
   KeepSound = settings.KeepSound;
   Kept.clear();
   KeptTaken = 0;
@@ -52,7 +51,7 @@ void HeadlessRetraceEnded(uint32_t count) {
     size_t frames = static_cast<size_t>(due - RenderedFrames);
     if (frames > PlayerSampleRate / RetracesPerSecond + 1) frames = PlayerSampleRate / RetracesPerSecond + 1;
     PlayerRender(samples, frames);
-    ApplyVolume(samples, frames, Volume);
+    ApplyVolume(samples, frames, ViewerVolumePlayed());
     if (KeepSound) Kept.insert(Kept.end(), samples, samples + 2 * frames);
     RenderedFrames += frames;
   }

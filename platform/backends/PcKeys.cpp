@@ -81,6 +81,10 @@ uint8_t FunctionKeyScanCode(int index, uint16_t modifiers) {
 ViewerKey ViewerKeyOf(SDL_Keycode key, uint16_t modifiers) {
   if (key == SDLK_F11) return ViewerKey::FullScreen;
   if (key == SDLK_F12) return (modifiers & KMOD_SHIFT) != 0 ? ViewerKey::Record : ViewerKey::Screenshot;
+  if (key == SDLK_VOLUMEUP) return ViewerKey::VolumeUp;
+  if (key == SDLK_VOLUMEDOWN) return ViewerKey::VolumeDown;
+  // Keyboards give the one or the other for their mute key.
+  if (key == SDLK_MUTE || key == SDLK_AUDIOMUTE) return ViewerKey::Mute;
   if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && (modifiers & KMOD_ALT) != 0) return ViewerKey::FullScreen;
   return ViewerKey::None;
 }

@@ -17,7 +17,8 @@ bool TranslateKey(SDL_Keycode key, uint16_t modifiers, PcKeystroke& keystroke);
 
 // The keys the host keeps for the viewer: F11 and Alt+Enter (either Enter key,
 // either Alt) toggle full screen, F12 takes a screenshot, Shift+F12 starts or stops a
-// recording; with any other modifiers.
-enum class ViewerKey { None, FullScreen, Screenshot, Record };
+// recording; the media keys for volume up, volume down and mute set the volume; with
+// any other modifiers.
+enum class ViewerKey { None, FullScreen, Screenshot, Record, VolumeUp, VolumeDown, Mute };
 ViewerKey ViewerKeyOf(SDL_Keycode key, uint16_t modifiers);
 bool IsFullScreenToggle(SDL_Keycode key, uint16_t modifiers);

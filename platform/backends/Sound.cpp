@@ -1,7 +1,48 @@
-// The viewer's volume and the audio thread's ring.
+// The viewer's volume (set by --volume, --mute and the media keys) and the audio
+// thread's ring.
 #include "platform/backends/Sound.h"
 
 const int16_t Silence[2 * SilenceFrames] = {};
+
+namespace {
+
+// The level and the mute are the show's thread's; what is played is published for an
+// audio thread, which reads one value and needs nothing else to be in step with it.
+uint32_t VolumeLevel = 100;
+bool VolumeMuted = false;
+std::atomic<uint32_t> VolumePlayed{100};
+static_assert(std::atomic<uint32_t>::is_always_lock_free);
+
+void PublishVolume() { VolumePlayed.store(VolumeMuted ? 0 : VolumeLevel, std::memory_order_relaxed); }
+
+}  // namespace
+
+void ViewerVolumeStart(uint32_t level, bool muted) {
+  VolumeLevel = level < 100 ? level : 100;
+  VolumeMuted = muted;
+  PublishVolume();
+}
+
+void ViewerVolumeUp() {
+  VolumeLevel = VolumeLevel + VolumeStep < 100 ? VolumeLevel + VolumeStep : 100;
+  VolumeMuted = false;
+  PublishVolume();
+}
+
+void ViewerVolumeDown() {
+  VolumeLevel = VolumeLevel > VolumeStep ? VolumeLevel - VolumeStep : 0;
+  VolumeMuted = false;
+  PublishVolume();
+}
+
+void ViewerVolumeToggleMute() {
+  VolumeMuted = !VolumeMuted;
+  PublishVolume();
+}
+
+uint32_t ViewerVolumeLevel() { return VolumeLevel; }
+bool ViewerVolumeMuted() { return VolumeMuted; }
+uint32_t ViewerVolumePlayed() { return VolumePlayed.load(std::memory_order_relaxed); }
 
 void ApplyVolume(int16_t* stereo, size_t frames, uint32_t percent) {
   if (percent >= 100) return;

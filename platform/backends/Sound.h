@@ -15,6 +15,20 @@ void ApplyVolume(int16_t* stereo, size_t frames, uint32_t percent);
 constexpr size_t SilenceFrames = 4096;
 extern const int16_t Silence[2 * SilenceFrames];
 
+// The viewer's volume as it is played now: --volume and --mute at the start, then the
+// media keys. The show's thread sets it; an audio thread may read it meanwhile.
+// Volume up and down step the level by 10 (within 0 and 100) and sound again after a
+// mute; mute silences, and gives the level back when pressed again.
+constexpr uint32_t VolumeStep = 10;
+void ViewerVolumeStart(uint32_t level, bool muted);
+void ViewerVolumeUp();
+void ViewerVolumeDown();
+void ViewerVolumeToggleMute();
+uint32_t ViewerVolumeLevel();
+bool ViewerVolumeMuted();
+// What is played: 0 when muted, else the level.
+uint32_t ViewerVolumePlayed();
+
 // A single-producer, single-consumer ring of stereo frames: the audio thread puts what
 // it rendered, the show's thread takes it. Neither side waits or locks. When the ring
 // is full the producer drops the frames and counts them, so the consumer can put

@@ -13,7 +13,8 @@ namespace {
 uint64_t Clock = 0;   // machine nanoseconds
 
 // Opens the devices: a window or a canvas, an audio output at PlayerSampleRate (the
-// audio callback then calls PlayerRender, applies ApplyVolume with settings.Volume and,
+// audio callback then calls PlayerRender, applies ApplyVolume with ViewerVolumePlayed(),
+// set from settings.Volume and settings.Muted by ViewerVolumeStart, and,
 // when settings.KeepSound, puts the frames in a SampleRing for TemplateTakeSound).
 // Returns whether a sound output is there: the simulated Sound Blaster answers only
 // then. A device that cannot be opened says why on standard error and calls Halt.
@@ -40,8 +41,10 @@ void TemplateSleepUntil(uint64_t time) {
 }
 
 // Fetches the host system's events: keys become BiosKeyboardPush (PcKeys translates
-// SDL's names), the close button Halt(0). Keys the viewer keeps (F11, Alt+Enter, F12,
-// Pause) never reach the show; F12 calls settings.Screenshot with the frame on show.
+// SDL's names), each then told to settings.Typed, the close button Halt(0). Keys the
+// viewer keeps (F11, Alt+Enter, F12, Pause, the media keys) never reach the show; F12
+// calls settings.Screenshot with the frame on show, the media keys ViewerVolumeUp,
+// ViewerVolumeDown and ViewerVolumeToggleMute.
 void TemplatePumpEvents() {}
 
 // A retrace has begun: shows the 320x200 screen (64,000 bytes) through the colour

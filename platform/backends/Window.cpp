@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/Machine.h"
 #include "platform/Pc.h"
@@ -18,6 +19,7 @@
 #include "platform/backends/Sound.h"
 #include "platform/backends/Window.h"
 #include "platform/backends/PcKeys.h"
+#include "platform/backends/WindowMarks.h"
 #include "platform/backends/ScreenView.h"
 #include "platform/backends/WindowIcon.h"
 
@@ -50,11 +52,12 @@ FrameCopy Shown;
 uint32_t Colours[256];
 PixelMode Pixels = PixelMode::Sharp;
 Aspect Shape = Aspect::FourByThree;
-// Set before the audio device opens, read by its callback.
-uint32_t Volume = 100;
+// A screen saver: the window is the saver daemon's, and so are the keys and the mouse.
+bool Saver = false;
 bool KeepSound = false;   // the callback hands its sound over for the host (--wav, --record)
 SampleRing Played;
-void (*Screenshot)(const uint8_t* screen, const uint8_t* dac) = nullptr;
+const char* (*Screenshot)(const uint8_t* screen, const uint8_t* dac) = nullptr;
+void (*Typed)(uint8_t character, uint8_t scanCode) = nullptr;
 bool (*Interrupted)() = nullptr;
 void (*Record)() = nullptr;
 bool (*RecordingNow)() = nullptr;
@@ -182,6 +185,26 @@ SDL_Window* CreateWindow() {
                           size.Width, size.Height, flags);
 }
 
+// A screen saver's window is the daemon's, made for its screen and not for OpenGL: we
+// draw into its framebuffer, and leave its title, icon, size and visibility alone.
+void OpenGivenWindow(uint64_t id) {
+  std::string reason;
+  if (!XWindowUsable(id, reason)) {
+    std::fprintf(stderr, "xmasdemo: cannot draw into the window 0x%llx: %s\n", static_cast<unsigned long long>(id),
+                 reason.c_str());
+    Halt(1);
+  }
+  Window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<uintptr_t>(id)));
+  if (Window == nullptr) {
+    std::fprintf(stderr, "xmasdemo: cannot draw into the window 0x%llx: %s\n", static_cast<unsigned long long>(id),
+                 SDL_GetError());
+    Halt(1);
+  }
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (!SharedFrameOpen(Window) && SDL_GetWindowSurface(Window) == nullptr) CannotOpenWindow();
+  SoftwarePath = true;
+}
+
 // An accelerated renderer when the machine has a graphics card; else we draw into the
 // window's own framebuffer. Which, is decided before any renderer is made. The user's
 // SDL_RENDER_DRIVER still rules.
@@ -218,7 +241,7 @@ void AudioCallback(void*, Uint8* stream, int length) {
   auto* samples = reinterpret_cast<int16_t*>(stream);
   size_t frames = static_cast<size_t>(length) / 4;
   PlayerRender(samples, frames);
-  ApplyVolume(samples, frames, Volume);
+  ApplyVolume(samples, frames, ViewerVolumePlayed());
   if (KeepSound) Played.Put(samples, frames);
 }
 
@@ -247,6 +270,35 @@ bool OpenAudio() {
   return true;
 }
 
+// The mark in the border: "paused" while paused, else a brief word for a while after
+// a screenshot or a change of volume; only in full screen, where no title bar is seen.
+constexpr uint64_t BriefNanos = 2000000000;
+std::string Brief;
+uint64_t BriefUntil = 0;   // wall time
+std::string DrawnMark;     // the mark in the window's pixels now
+
+bool FullScreenNow() {
+  return Window != nullptr && !Saver && (SDL_GetWindowFlags(Window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+std::string WantedMark() {
+  if (!FullScreenNow()) return std::string();
+  if (Clock.Paused()) return "paused";
+  if (!Brief.empty() && WallNow() < BriefUntil) return Brief;
+  return std::string();
+}
+
+void SayBriefly(const std::string& text) {
+  Brief = text;
+  BriefUntil = WallNow() + BriefNanos;
+}
+
+// The mark's pixels in an output of that size with the picture at box.
+std::vector<ViewRect> MarkPixels(const std::string& mark, int width, int height, const ViewRect& box) {
+  if (mark.empty()) return {};
+  return MarkRectangles(mark, PlaceMark(width, height, box, mark.size()));
+}
+
 void DrawAccelerated() {
   if (Texture == nullptr) return;
   void* pixels = nullptr;
@@ -264,6 +316,15 @@ void DrawAccelerated() {
   SDL_SetRenderDrawColor(Renderer, 0, 0, 0, 255);
   SDL_RenderClear(Renderer);
   SDL_RenderCopy(Renderer, Texture, nullptr, &target);
+  std::string mark = WantedMark();
+  std::vector<ViewRect> lit = MarkPixels(mark, width, height, view);
+  if (!lit.empty()) {
+    std::vector<SDL_Rect> rects;
+    for (const ViewRect& r : lit) rects.push_back(SDL_Rect{r.X, r.Y, r.Width, r.Height});
+    SDL_SetRenderDrawColor(Renderer, (MarkColour >> 16) & 0xFF, (MarkColour >> 8) & 0xFF, MarkColour & 0xFF, 255);
+    SDL_RenderFillRects(Renderer, rects.data(), static_cast<int>(rects.size()));
+  }
+  DrawnMark = mark;
   SDL_RenderPresent(Renderer);
   ++FramesDrawn;
 }
@@ -331,6 +392,9 @@ void DrawSoftware(bool whole) {
   const void* target = ours ? static_cast<const void*>(shared.Pixels) : static_cast<const void*>(surface);
   if (shared.Width != DrawnWidth || shared.Height != DrawnHeight || target != DrawnTarget) whole = true;
   if (Changed.All) whole = true;
+  // A new mark, or one gone: the border is drawn again with the rest.
+  std::string mark = WantedMark();
+  if (mark != DrawnMark) whole = true;
   ViewRect box = PictureRect(shared.Width, shared.Height, Pixels, Shape);
   if (ours) {
     if (whole) {
@@ -343,6 +407,21 @@ void DrawSoftware(bool whole) {
     return;
   }
   if (surface != nullptr && surface->format->BytesPerPixel != 4) whole = true;
+  if (whole) {
+    for (const ViewRect& r : MarkPixels(mark, shared.Width, shared.Height, box)) {
+      if (ours) {
+        for (int y = r.Y; y < r.Y + r.Height; ++y) {
+          uint32_t* row = shared.Pixels + static_cast<size_t>(y) * shared.PitchPixels;
+          std::fill(row + r.X, row + r.X + r.Width, MarkColour);
+        }
+      } else {
+        SDL_Rect area{r.X, r.Y, r.Width, r.Height};
+        SDL_FillRect(surface, &area,
+                     SDL_MapRGB(surface->format, (MarkColour >> 16) & 0xFF, (MarkColour >> 8) & 0xFF, MarkColour & 0xFF));
+      }
+    }
+    DrawnMark = mark;
+  }
   SDL_Rect areas[MaxChangedAreas];
   int count = 0;
   if (whole) {
@@ -380,18 +459,45 @@ void ToggleFullScreen() {
   bool full = (SDL_GetWindowFlags(Window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   SDL_SetWindowFullscreen(Window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
+  // The marks belong to full screen only.
+  Draw(true);
 }
 
-// The title says when the show is paused and when it is being recorded.
+// The title bar says what the marks say in full screen: paused, a recording under
+// way, and a volume that is not the full one.
 bool TitleRecording = false;
 void ShowTitle() {
-  if (Window == nullptr) return;
+  if (Saver || Window == nullptr) return;
   TitleRecording = RecordingNow != nullptr && RecordingNow();
-  bool paused = Clock.Paused();
-  SDL_SetWindowTitle(Window, paused && TitleRecording ? "xmasdemo (paused, recording)"
-                             : paused                 ? "xmasdemo (paused)"
-                             : TitleRecording         ? "xmasdemo (recording)"
-                                                      : "xmasdemo");
+  std::string state;
+  if (Clock.Paused()) state = "paused";
+  if (TitleRecording) state += state.empty() ? "recording" : ", recording";
+  if (ViewerVolumeMuted() || ViewerVolumeLevel() < 100) {
+    if (!state.empty()) state += ", ";
+    state += ViewerVolumeMuted() ? std::string("muted") : "volume " + std::to_string(ViewerVolumeLevel()) + "%";
+  }
+  SDL_SetWindowTitle(Window, state.empty() ? "xmasdemo" : ("xmasdemo (" + state + ")").c_str());
+}
+
+// What the viewer typed, or a click's Space: the show's.
+void TypeKey(uint8_t character, uint8_t scanCode) {
+  BiosKeyboardPush(character, scanCode);
+  if (Typed != nullptr) Typed(character, scanCode);
+}
+
+// F12: the host writes the frame on show; in full screen the border says so.
+void TakeScreenshot() {
+  if (Screenshot == nullptr || !Shown.Valid) return;
+  const char* name = Screenshot(Shown.Screen, Shown.Dac);
+  SayBriefly(name != nullptr ? std::string("saved ") + name : std::string("no screenshot"));
+}
+
+void MediaKeyPressed(ViewerKey key) {
+  if (key == ViewerKey::VolumeUp) ViewerVolumeUp();
+  if (key == ViewerKey::VolumeDown) ViewerVolumeDown();
+  if (key == ViewerKey::Mute) ViewerVolumeToggleMute();
+  SayBriefly(ViewerVolumeMuted() ? std::string("muted") : "volume " + std::to_string(ViewerVolumeLevel()) + "%");
+  ShowTitle();
 }
 
 bool WindowStart(const BackEndSettings& settings) {
@@ -400,16 +506,22 @@ bool WindowStart(const BackEndSettings& settings) {
   Shape = settings.Shape;
   ScaleOption = settings.Scale;
   StartFullScreen = settings.FullScreen;
-  Volume = settings.Volume;
+  Saver = settings.WindowId != 0;
+  ViewerVolumeStart(settings.Volume, settings.Muted);
+  Brief.clear();
+  DrawnMark.clear();
   KeepSound = settings.KeepSound;
   Screenshot = settings.Screenshot;
   Record = settings.Record;
   RecordingNow = settings.Recording;
   Interrupted = settings.Interrupted;
+  Typed = settings.Typed;
   Played.Clear();
   // The host catches the signals itself; SDL would leave one that
   // the shell had set to be ignored as it was.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // A window id is an X window's.
+  if (Saver) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   QuietWaylandProbe();
   SkipComposeTable();
   // Before any other thread runs, as the environment is set above. The library's tables
@@ -423,15 +535,20 @@ bool WindowStart(const BackEndSettings& settings) {
     SDL_SetError("it has only its %s driver", driver ? driver : "null");
     NoDisplay();
   }
-  OpenWindowAndRenderer();
-  SetWindowIcon();
-  SDL_SetWindowMinimumSize(Window, 320, 240);
-  if (StartFullScreen) SDL_ShowCursor(SDL_DISABLE);
+  if (Saver) {
+    OpenGivenWindow(settings.WindowId);
+  } else {
+    OpenWindowAndRenderer();
+    SetWindowIcon();
+    SDL_SetWindowMinimumSize(Window, 320, 240);
+    if (StartFullScreen) SDL_ShowCursor(SDL_DISABLE);
+  }
   SDL_StopTextInput();
   FrameForget(Shown);
   FramesDrawn = 0;
   TitleRecording = false;
-  SDL_ShowWindow(Window);
+  if (!Saver) SDL_ShowWindow(Window);
+  ShowTitle();
   bool sound = !settings.NoSoundCard && OpenAudio();
   AskForShortSlices();
   // The machine starts just before its first retrace, so the first frame shows at once.
@@ -485,7 +602,13 @@ void PumpNow() {
     switch (event.type) {
       case SDL_QUIT:
         Halt(0);
+      case SDL_MOUSEBUTTONDOWN:
+        // A click is a key, as on the page: Space, which passes the title card and
+        // ends the show. A screen saver's mouse is its daemon's.
+        if (!Saver && !Clock.Paused()) TypeKey(' ', ScanCode::Space);
+        break;
       case SDL_KEYDOWN: {
+        if (Saver) break;
         SDL_Keycode key = event.key.keysym.sym;
         uint16_t modifiers = event.key.keysym.mod;
         switch (ViewerKeyOf(key, modifiers)) {
@@ -493,7 +616,17 @@ void PumpNow() {
             if (event.key.repeat == 0) ToggleFullScreen();
             continue;
           case ViewerKey::Screenshot:
-            if (event.key.repeat == 0 && Screenshot != nullptr && Shown.Valid) Screenshot(Shown.Screen, Shown.Dac);
+            if (event.key.repeat == 0) TakeScreenshot();
+            continue;
+          // Held, the volume keys go on stepping, as a desktop's do.
+          case ViewerKey::VolumeUp:
+            MediaKeyPressed(ViewerKey::VolumeUp);
+            continue;
+          case ViewerKey::VolumeDown:
+            MediaKeyPressed(ViewerKey::VolumeDown);
+            continue;
+          case ViewerKey::Mute:
+            if (event.key.repeat == 0) MediaKeyPressed(ViewerKey::Mute);
             continue;
           case ViewerKey::Record:
             if (event.key.repeat == 0 && Record != nullptr) {
@@ -511,7 +644,7 @@ void PumpNow() {
         PcKeystroke keystroke;
         // What is typed during a pause is not kept for after it.
         if (!Clock.Paused() && TranslateKey(key, modifiers, keystroke)) {
-          BiosKeyboardPush(keystroke.Character, keystroke.ScanCode);
+          TypeKey(keystroke.Character, keystroke.ScanCode);
         }
         break;
       }
@@ -542,6 +675,8 @@ void PumpNow() {
         break;
     }
   }
+  // A mark that has come or gone (also while paused, when no frame is presented).
+  if (WantedMark() != DrawnMark) Draw(true);
 }
 
 // The show asks for the keys: fetch them now.
@@ -611,6 +746,7 @@ SDL_Renderer* WindowRenderer() { return Renderer; }
 SDL_Window* WindowHandle() { return Window; }
 bool WindowSoftwarePath() { return SoftwarePath; }
 bool WindowPaused() { return Clock.Paused(); }
+const std::string& WindowMark() { return DrawnMark; }
 SDL_AudioDeviceID WindowAudioDevice() { return AudioDevice; }
 
 bool WindowReadOutput(std::vector<uint32_t>& argb, int& width, int& height) {

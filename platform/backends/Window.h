@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Frames converted and presented since Start (a Present that changed nothing, none).
@@ -30,6 +31,12 @@ bool DisplayHasGraphicsCard(SDL_Window* window);
 
 // The machine's clock is paused (the Pause key).
 bool WindowPaused();
+// The mark drawn in the border now ("" for none; only full screen has them).
+const std::string& WindowMark();
+
+// Whether the X window id can be drawn into: it exists on the display SDL will open.
+// reason says why not.
+bool XWindowUsable(uint64_t id, std::string& reason);
 
 // The window's framebuffer shared with an X server and drawn by us (WindowShm.cpp);
 // without an X11 window, or a server that takes the memory, SharedFrameOpen says no

@@ -8,6 +8,8 @@
 #include <SDL_syswm.h>
 
 #include <bit>
+#include <cstdlib>
+#include <string>
 
 #include "platform/backends/Window.h"
 #include "platform/os/Os.h"
@@ -161,7 +163,48 @@ void SharedFrameClose() {
 
 bool SharedFrameInUse() { return Server != nullptr; }
 
+namespace {
+bool WindowMissing = false;
+int NoteMissing(Display*, XErrorEvent*) {
+  WindowMissing = true;
+  return 0;
+}
+}  // namespace
+
+// Asked on a connection of our own before SDL is given the id: SDL's X error handler
+// would end the process on a window that is not there, with no word of ours.
+bool XWindowUsable(uint64_t id, std::string& reason) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    const char* name = std::getenv("DISPLAY");
+    reason = std::string("no X display to find it on (DISPLAY ") + (name != nullptr && *name ? std::string("is ") + name : "is not set") + ")";
+    return false;
+  }
+  WindowMissing = false;
+  XErrorHandler previous = XSetErrorHandler(NoteMissing);
+  XWindowAttributes attributes{};
+  Status found = XGetWindowAttributes(display, static_cast<::Window>(id), &attributes);
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  std::string name = DisplayString(display);
+  XCloseDisplay(display);
+  if (!found || WindowMissing) {
+    reason = "there is no such window on the display " + name;
+    return false;
+  }
+  if (attributes.c_class != InputOutput) {
+    reason = "it is an input-only window";
+    return false;
+  }
+  return true;
+}
+
 #else
+
+bool XWindowUsable(uint64_t, std::string& reason) {
+  reason = "this build has no X11";
+  return false;
+}
 
 bool SharedFrameOpen(SDL_Window*) { return false; }
 bool SharedFrameReady(int, int, SharedFrame&) { return false; }
