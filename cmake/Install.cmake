@@ -109,6 +109,8 @@ add_custom_target(xmas_manuals ALL DEPENDS ${compressed_files})
 # The desktop entry and the AppStream metadata, named after the application id.
 set(XMAS_EXEC "@XMAS_EXEC@")   # filled in at install time, where the program lands
 configure_file(${CMAKE_SOURCE_DIR}/dist/xmasdemo.desktop.in ${dist_out}/${XMAS_APP_ID}.desktop.in @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/dist/xmasdemo-screensaver.desktop.in ${dist_out}/screensavers/${XMAS_APP_ID}.desktop.in
+               @ONLY)
 configure_file(${CMAKE_SOURCE_DIR}/dist/xmasdemo.metainfo.xml.in ${dist_out}/${XMAS_APP_ID}.metainfo.xml @ONLY)
 
 # Everything the install copies from the build, made by the short build too
@@ -169,6 +171,14 @@ install(FILES ${dist_out}/${XMAS_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTAL
 install(CODE "
   set(XMAS_DESKTOP_TEMPLATE [[${dist_out}/${XMAS_APP_ID}.desktop.in]])
   set(XMAS_DESKTOP_DESTINATION [[${CMAKE_INSTALL_DATADIR}/applications/${XMAS_APP_ID}.desktop]])
+  set(XMAS_PROGRAM [[${XMAS_INSTALL_GAMESDIR}/xmasdemo]])
+  include([[${CMAKE_CURRENT_LIST_DIR}/DesktopEntry.cmake]])")
+# The screen savers of MATE, Xfce and Cinnamon list the programs they may run from
+# applications/screensavers/, and give the one they run its window in
+# XSCREENSAVER_WINDOW.
+install(CODE "
+  set(XMAS_DESKTOP_TEMPLATE [[${dist_out}/screensavers/${XMAS_APP_ID}.desktop.in]])
+  set(XMAS_DESKTOP_DESTINATION [[${CMAKE_INSTALL_DATADIR}/applications/screensavers/${XMAS_APP_ID}.desktop]])
   set(XMAS_PROGRAM [[${XMAS_INSTALL_GAMESDIR}/xmasdemo]])
   include([[${CMAKE_CURRENT_LIST_DIR}/DesktopEntry.cmake]])")
 install(FILES ${CMAKE_BINARY_DIR}/man/xmasdemo.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)

@@ -20,6 +20,7 @@ namespace fs = std::filesystem;
 const int IconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 const std::string AppId = XMAS_APP_ID;
 const std::string DesktopEntry = "share/applications/" + AppId + ".desktop";
+const std::string ScreenSaverEntry = "share/applications/screensavers/" + AppId + ".desktop";
 const std::string Metadata = "share/metainfo/" + AppId + ".metainfo.xml";
 
 // What an installation holds, relative to its prefix.
@@ -30,6 +31,7 @@ std::vector<std::string> InstalledFiles() {
       "share/games/xmasdemo/INTRO.DAT",
       "share/games/xmasdemo/BRIMWEL.DAT",
       DesktopEntry,
+      ScreenSaverEntry,
       Metadata,
       "share/man/man6/xmasdemo.6.gz",
       "share/man/man1/linktool.1.gz",
@@ -231,6 +233,23 @@ TEST_F(Installed, DesktopEntryIsValidAndStartsTheInstalledProgramWithItsIcon) {
   ASSERT_EQ(command.size(), 1u) << DesktopValue(text, "Exec");
   EXPECT_EQ(command[0], Prefix + "/games/xmasdemo");
   ExpectShowRunsFrom(command[0]);
+}
+
+TEST_F(Installed, ScreenSaverEntryIsValidAndRunsTheProgramOutOfTheMenus) {
+  std::string entry = Prefix + "/" + ScreenSaverEntry;
+  ProgramResult valid = RunProgram(Tool("desktop-file-validate"), {entry});
+  // A hint that a screen saver is in no menu's main category is what it should be.
+  EXPECT_TRUE(valid.Exited && valid.ExitCode == 0) << Describe(valid);
+  EXPECT_EQ(valid.Output.find("error:"), std::string::npos) << valid.Output;
+  EXPECT_EQ(valid.Output.find("warning:"), std::string::npos) << valid.Output;
+  std::string text = ReadFileText(entry);
+  // The daemon gives the window in XSCREENSAVER_WINDOW: the plain program is the saver.
+  std::vector<std::string> command = ExecArguments(DesktopValue(text, "Exec"));
+  ASSERT_EQ(command.size(), 1u) << text;
+  EXPECT_EQ(command[0], Prefix + "/games/xmasdemo");
+  EXPECT_EQ(DesktopValue(text, "Icon"), AppId);
+  EXPECT_EQ(DesktopValue(text, "Categories"), "Screensaver;");
+  EXPECT_EQ(DesktopValue(text, "NoDisplay"), "true");
 }
 
 // A prefix with spaces, quotes, a dollar, a backquote or a percent sign is
