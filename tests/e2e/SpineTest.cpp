@@ -94,8 +94,10 @@ TEST(Spine, HelpAndVersion) {
   EXPECT_EQ(help.ExitCode, 0);
   for (const char* option : {"--headless", "--keys", "--seed", "--no-sound-card", "--trace",
                              "--snapshot", "--wav", "--max-frames", "--data", "--version", "--record",
-                             "--fullscreen", "--scale", "--pixels", "--aspect", "--volume", "--mute", "F11",
-                             "F12", "--record-from", "--record-to", ".gif", "Shift+F12"}) {
+                             "--fullscreen", "--scale", "--pixels", "--aspect", "--volume", "--mute", "--loop",
+                             "--window-id", "XSCREENSAVER_WINDOW", "F11", "Alt+Enter", "F12", "--record-from",
+                             "--record-to", ".gif", "Shift+F12", "Pause", "volume up", "volume down", "mute",
+                             "click"}) {
     EXPECT_NE(help.Output.find(option), std::string::npos) << option;
   }
   ProgramResult version = RunProgram(XMASDEMO_BINARY, {"--version"});
