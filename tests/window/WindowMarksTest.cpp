@@ -73,7 +73,7 @@ TEST(WindowMarks, NoBorderNoMark) {
 TEST(WindowMarks, TheFontDrawsEachCharacterOfTheMarksInItsOwnCell) {
   ViewRect picture = PictureRect(1920, 1080, PixelMode::Sharp, Aspect::FourByThree);
   // Every character the marks use has pixels, each in its own cell of 6 x 7 units.
-  const std::string used = "pausedvxmnogl0123456789.-%t";
+  const std::string used = "pausedvxmnogl0123456789.-%tchr";   // also "no screenshot"
   for (char c : used) {
     std::string one(1, c);
     MarkPlace place = PlaceMark(1920, 1080, picture, 1);
