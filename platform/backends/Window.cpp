@@ -200,6 +200,7 @@ void OpenGivenWindow(uint64_t id) {
                  SDL_GetError());
     Halt(1);
   }
+  WatchGivenWindow(Window);
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (!SharedFrameOpen(Window) && SDL_GetWindowSurface(Window) == nullptr) CannotOpenWindow();
   SoftwarePath = true;

@@ -37,6 +37,8 @@ const std::string& WindowMark();
 // Whether the X window id can be drawn into: it exists on the display SDL will open.
 // reason says why not.
 bool XWindowUsable(uint64_t id, std::string& reason);
+// Has SDL's events report the given window's new size and exposure.
+void WatchGivenWindow(SDL_Window* window);
 
 // The window's framebuffer shared with an X server and drawn by us (WindowShm.cpp);
 // without an X11 window, or a server that takes the memory, SharedFrameOpen says no

@@ -171,6 +171,21 @@ int NoteMissing(Display*, XErrorEvent*) {
 }
 }  // namespace
 
+// SDL listens to a window it was given for nothing by itself: the daemon may resize it
+// (a preview does) and the server then clears it. Its size and exposure are asked for
+// here, on SDL's connection, beside whatever that connection already asks of it, so
+// that SDL's events say so and the whole is drawn again.
+void WatchGivenWindow(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes)) return;
+  XSelectInput(info.info.x11.display, info.info.x11.window,
+               attributes.your_event_mask | StructureNotifyMask | ExposureMask);
+  XFlush(info.info.x11.display);
+}
+
 // Asked on a connection of our own before SDL is given the id: SDL's X error handler
 // would end the process on a window that is not there, with no word of ours.
 bool XWindowUsable(uint64_t id, std::string& reason) {
@@ -200,6 +215,8 @@ bool XWindowUsable(uint64_t id, std::string& reason) {
 }
 
 #else
+
+void WatchGivenWindow(SDL_Window*) {}
 
 bool XWindowUsable(uint64_t, std::string& reason) {
   reason = "this build has no X11";

@@ -229,6 +229,24 @@ TEST_F(VirtualXTest, TheScreenSaverPaintsTheGivenWindowWithTheVillage) {
     ASSERT_TRUE(WaitForFrame(now + 70));
     EXPECT_EQ(FramesOf(Trace(), "key").size(), 1u);
   }
+  // The daemon may resize its window (a preview does): the whole picture is drawn
+  // again at the new size, nothing of the window's own background left.
+  XResizeWindow(display, window, 500, 300);
+  XSync(display, False);
+  std::vector<uint32_t> resized;
+  int left = -1;
+  for (int i = 0; i < 40 && left != 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    resized = Shown(500, 300);
+    left = 0;
+    for (uint32_t colour : resized) left += colour == 0xFF00FF;
+  }
+  EXPECT_EQ(left, 0) << "pixels of the window's background after the resize";
+  ViewRect after = PictureRect(500, 300, PixelMode::Sharp, Aspect::FourByThree);
+  ASSERT_EQ(resized.size(), 500u * 300u);
+  EXPECT_EQ(resized[static_cast<size_t>(150 * 500 + after.X / 2)], 0u) << "the border beside it is black";
+  EXPECT_NE(resized[static_cast<size_t>((after.Y + after.Height / 2) * 500 + after.X + after.Width / 2)], 0u);
+
   // The daemon ends it with a signal; its window stays.
   kill(pid, SIGTERM);
   ProgramResult result = WaitProgram(pid, 10000);
