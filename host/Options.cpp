@@ -133,8 +133,8 @@ const char* const HelpText =
     "                         current folder\n"
     "  Shift+F12              start or stop a recording there (xmasdemo-NNNN.mkv)\n"
     "  Pause                  stop picture and music; Pause again goes on\n"
-    "  volume up, volume down the media keys: the volume played, in steps of 10%\n"
-    "  mute                   the media key: sound off, and on again\n"
+    "  Volume Up/Down         the media keys: play 10% louder or softer (0 to 100%)\n"
+    "  Mute                   the media key: sound off, and on again at the level before\n"
     "In full screen, the black border beside the picture says \"paused\", the screenshot\n"
     "saved and the volume; in a window, the title bar says it.\n";
 

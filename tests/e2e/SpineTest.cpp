@@ -95,9 +95,9 @@ TEST(Spine, HelpAndVersion) {
   for (const char* option : {"--headless", "--keys", "--seed", "--no-sound-card", "--trace",
                              "--snapshot", "--wav", "--max-frames", "--data", "--version", "--record",
                              "--fullscreen", "--scale", "--pixels", "--aspect", "--volume", "--mute", "--loop",
+                             "--fullscreen", "--scale", "--pixels", "--aspect", "--volume", "--mute", "--loop",
                              "--window-id", "XSCREENSAVER_WINDOW", "F11", "Alt+Enter", "F12", "--record-from",
-                             "--record-to", ".gif", "Shift+F12", "Pause", "volume up", "volume down", "mute",
-                             "click"}) {
+                             "--record-to", ".gif", "Shift+F12", "Pause", "Volume Up/Down", "Mute", "click"}) {
     EXPECT_NE(help.Output.find(option), std::string::npos) << option;
   }
   ProgramResult version = RunProgram(XMASDEMO_BINARY, {"--version"});
