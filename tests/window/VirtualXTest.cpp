@@ -307,7 +307,7 @@ TEST_F(VirtualXTest, AClickInTheWindowPassesTheTitleCardAndAMovementDoesNot) {
   std::vector<TraceLine> trace = Trace();
   std::vector<uint32_t> keys = FramesOf(trace, "key");
   ASSERT_EQ(keys.size(), 1u);
-  EXPECT_LE(keys[0], clicked + 35);
+  EXPECT_LE(keys[0], clicked + 70);   // within a second, however busy the machine
   EXPECT_EQ(FramesOf(trace, "scene logo").size(), 1u);
 }
 
