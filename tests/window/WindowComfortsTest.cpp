@@ -296,3 +296,33 @@ TEST_F(WindowMarksInFullScreen, TheBriefWordGoesAfterTwoSecondsAlsoWhilePaused) 
 }
 
 }  // namespace
+
+namespace {
+
+using WindowLoopDeathTest = WindowComfortsTest;
+
+// --loop: the real keyboard's Esc counts as --keys' does; twice within a second ends.
+TEST_F(WindowLoopDeathTest, EscTwiceFromTheKeyboardEndsTheProgramWithCodeZero) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  HostOptions loop;
+  loop.Loop = true;
+  EXPECT_EXIT(
+      {
+        HostStartBackEnd(WindowHost, loop);
+        HostMachine().PumpEvents();
+        PushKey(SDLK_ESCAPE);
+        if (DosReadCharacter() != 0x1B) std::exit(8);   // the first is the show's
+        PushKey(SDLK_ESCAPE);
+        std::fprintf(stderr, "still running\n");
+        std::exit(7);
+      },
+      ::testing::ExitedWithCode(0), "");
+  // Without --loop the second is a key like the first.
+  ASSERT_TRUE(HostStartBackEnd(WindowHost, Plain));
+  PushKey(SDLK_ESCAPE);
+  PushKey(SDLK_ESCAPE);
+  EXPECT_EQ(DosReadCharacter(), 0x1B);
+  EXPECT_EQ(DosReadCharacter(), 0x1B);
+}
+
+}  // namespace
