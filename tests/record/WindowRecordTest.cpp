@@ -5,33 +5,21 @@
 // behind ends the recording, not the show.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "host/outputs/Recorder.h"
 #include "support/FakeFfmpeg.h"
 #include "support/Files.h"
 #include "support/RunProgram.h"
-
-extern char** environ;
+#include "support/VirtualDisplay.h"
 
 namespace {
 
-const char* const XvfbPath = "/usr/bin/Xvfb";
 constexpr size_t PipeFrameBytes = 64000 + 1024;
 constexpr int64_t FrameSamples = 48000 / 70;   // 685: one frame of sound, rounded down
 
@@ -39,39 +27,10 @@ constexpr int64_t Due(int64_t retraces) { return retraces * 48000 / 70; }
 
 class WindowRecordTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (access(XvfbPath, X_OK) != 0) return;
-    for (int number = 140; number < 170 && Server == 0; ++number) {
-      std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-      std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
-      struct stat info;
-      if (stat(socket.c_str(), &info) == 0 || stat(lock.c_str(), &info) == 0) continue;
-      char name[16];
-      std::snprintf(name, sizeof name, ":%d", number);
-      DisplayName.assign(name);
-      std::vector<std::string> words = {XvfbPath, DisplayName, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
-      std::vector<char*> argv;
-      for (std::string& word : words) argv.push_back(word.data());
-      argv.push_back(nullptr);
-      posix_spawn_file_actions_t actions;
-      posix_spawn_file_actions_init(&actions);
-      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-      pid_t pid = 0;
-      if (posix_spawn(&pid, XvfbPath, &actions, nullptr, argv.data(), environ) == 0) Server = pid;
-      posix_spawn_file_actions_destroy(&actions);
-      for (int i = 0; Server != 0 && i < 100 && stat(socket.c_str(), &info) != 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
-    }
-  }
-  static void TearDownTestSuite() {
-    if (Server == 0) return;
-    kill(Server, SIGTERM);
-    waitpid(Server, nullptr, 0);
-    Server = 0;
-  }
+  static void SetUpTestSuite() { X = StartVirtualDisplay("1280x1024x24"); }
+  static void TearDownTestSuite() { StopVirtualDisplay(X); }
   void SetUp() override {
-    if (Server == 0) GTEST_SKIP() << "no Xvfb here (the xvfb package)";
+    if (X.Server == 0) GTEST_SKIP() << "no Xvfb here (the xvfb package)";
     Folder = MakeTempDirectory("window-record");
   }
   void TearDown() override {
@@ -84,7 +43,7 @@ class WindowRecordTest : public ::testing::Test {
                                           XMAS_BUILD_DIR, "--frame-times", "times"};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     ProgramLaunch launch;
-    launch.Environment = {"DISPLAY=" + DisplayName, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk",
+    launch.Environment = {"DISPLAY=" + X.Name, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk",
                           "SDL_DISKAUDIOFILE=" + Folder + "/device.raw"};
     return RunProgram(XMASDEMO_BINARY, arguments, Folder, launch);
   }
@@ -132,13 +91,11 @@ class WindowRecordTest : public ::testing::Test {
     return samples;
   }
 
-  static pid_t Server;
-  static std::string DisplayName;
+  static VirtualDisplay X;
   std::string Folder, SavedPath;
 };
 
-pid_t WindowRecordTest::Server = 0;
-std::string WindowRecordTest::DisplayName;
+VirtualDisplay WindowRecordTest::X;
 
 // Where a stretch of the recording's sound (stereo frames at..at+count) is in the
 // headless sound, as an offset in frames from the same place: the played sound is the

@@ -3,13 +3,6 @@
 // frame that changed a little, and after the window changed its size.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -19,51 +12,21 @@
 #include "platform/Pc.h"
 #include "host/Host.h"
 #include "platform/backends/Window.h"
+#include "support/VirtualDisplay.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-extern char** environ;
-
 namespace {
-
-const char* const XvfbPath = "/usr/bin/Xvfb";
 
 class SharedFrameTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (access(XvfbPath, X_OK) != 0) return;
-    for (int number = 170; number < 200 && Server == 0; ++number) {
-      std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-      std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
-      struct stat info;
-      if (stat(socket.c_str(), &info) == 0 || stat(lock.c_str(), &info) == 0) continue;
-      DisplayName = ":" + std::to_string(number);
-      std::vector<std::string> words = {XvfbPath, DisplayName, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
-      std::vector<char*> argv;
-      for (std::string& word : words) argv.push_back(word.data());
-      argv.push_back(nullptr);
-      posix_spawn_file_actions_t actions;
-      posix_spawn_file_actions_init(&actions);
-      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-      pid_t pid = 0;
-      if (posix_spawn(&pid, XvfbPath, &actions, nullptr, argv.data(), environ) == 0) Server = pid;
-      posix_spawn_file_actions_destroy(&actions);
-      for (int i = 0; Server != 0 && i < 100 && stat(socket.c_str(), &info) != 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
-    }
-  }
-  static void TearDownTestSuite() {
-    if (Server == 0) return;
-    kill(Server, SIGTERM);
-    waitpid(Server, nullptr, 0);
-    Server = 0;
-  }
+  static void SetUpTestSuite() { X = StartVirtualDisplay("1280x1024x24"); }
+  static void TearDownTestSuite() { StopVirtualDisplay(X); }
   void SetUp() override {
-    if (Server == 0) GTEST_SKIP() << "no Xvfb here (the xvfb package)";
-    setenv("DISPLAY", DisplayName.c_str(), 1);
+    if (X.Server == 0) GTEST_SKIP() << "no Xvfb here (the xvfb package)";
+    setenv("DISPLAY", X.Name.c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
     unsetenv("SDL_RENDER_DRIVER");
     options.NoSoundCard = true;
@@ -78,7 +41,7 @@ class SharedFrameTest : public ::testing::Test {
     window = info.info.x11.window;
   }
   void TearDown() override {
-    if (Server != 0) WindowHost.Machine->Stop();
+    if (X.Server != 0) WindowHost.Machine->Stop();
   }
 
   // What the server shows of the window, as 0x00RRGGBB, against what we drew.
@@ -101,15 +64,13 @@ class SharedFrameTest : public ::testing::Test {
     EXPECT_EQ(wrong, 0) << when << ": of " << width << " x " << height;
   }
 
-  static pid_t Server;
-  static std::string DisplayName;
+  static VirtualDisplay X;
   HostOptions options;
   Display* display = nullptr;
   ::Window window = 0;
 };
 
-pid_t SharedFrameTest::Server = 0;
-std::string SharedFrameTest::DisplayName;
+VirtualDisplay SharedFrameTest::X;
 
 TEST_F(SharedFrameTest, TheServerShowsWhatWeDrewWholeChangedAndResized) {
   ASSERT_TRUE(SharedFrameInUse());

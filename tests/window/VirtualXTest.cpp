@@ -4,11 +4,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,15 +19,13 @@
 #include "support/Files.h"
 #include "support/RunProgram.h"
 #include "support/TraceFile.h"
+#include "support/VirtualDisplay.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-extern char** environ;
-
 namespace {
 
-const char* const XvfbPath = "/usr/bin/Xvfb";
 const char* const XdotoolPath = "/usr/bin/xdotool";
 
 // The window's picture: colour index and palette of a --snapshot PNG.
@@ -69,46 +63,14 @@ bool ReadSnapshot(const std::string& path, Picture& picture) {
 
 class VirtualXTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (access(XvfbPath, X_OK) != 0) return;
-    // The server chooses a free display number itself and says which: the tests run
-    // side by side, each with a server of its own.
-    int numbers[2];
-    if (pipe(numbers) != 0) return;
-    std::vector<std::string> words = {XvfbPath, "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"};
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, numbers[1], 3);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, XvfbPath, &actions, nullptr, argv.data(), environ) == 0) Server = pid;
-    posix_spawn_file_actions_destroy(&actions);
-    close(numbers[1]);
-    std::string number;
-    char c = 0;
-    while (Server != 0 && read(numbers[0], &c, 1) == 1 && c != '\n') number += c;
-    close(numbers[0]);
-    if (number.empty()) {
-      TearDownTestSuite();
-      return;
-    }
-    DisplayName = ":" + number;
-  }
-  static void TearDownTestSuite() {
-    if (Server == 0) return;
-    kill(Server, SIGTERM);
-    waitpid(Server, nullptr, 0);
-    Server = 0;
-  }
+  static void SetUpTestSuite() { X = StartVirtualDisplay("1024x768x24"); }
+  static void TearDownTestSuite() { StopVirtualDisplay(X); }
   void SetUp() override {
-    if (Server == 0) GTEST_SKIP() << "no Xvfb here (the xvfb package)";
-    display = XOpenDisplay(DisplayName.c_str());
+    if (X.Server == 0) GTEST_SKIP() << "no Xvfb here (the xvfb package)";
+    display = XOpenDisplay(X.Name.c_str());
     ASSERT_NE(display, nullptr);
     folder = MakeTempDirectory("virtual-x");
-    launch.Environment = {"DISPLAY=" + DisplayName, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"};
+    launch.Environment = {"DISPLAY=" + X.Name, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"};
     launch.ErrorFile = folder + "/errors";
   }
   void TearDown() override {
@@ -164,8 +126,7 @@ class VirtualXTest : public ::testing::Test {
     return pixels;
   }
 
-  static pid_t Server;
-  static std::string DisplayName;
+  static VirtualDisplay X;
   Display* display = nullptr;
   ::Window window = 0;
   std::string folder;
@@ -173,8 +134,7 @@ class VirtualXTest : public ::testing::Test {
   int pid = -1;
 };
 
-pid_t VirtualXTest::Server = 0;
-std::string VirtualXTest::DisplayName;
+VirtualDisplay VirtualXTest::X;
 
 TEST_F(VirtualXTest, TheScreenSaverPaintsTheGivenWindowWithTheVillage) {
   const unsigned width = 640, height = 400;
@@ -281,7 +241,7 @@ TEST_F(VirtualXTest, AWindowThatIsNotThereIsOneClearLineAndCodeOne) {
   EXPECT_TRUE(result.Exited);
   EXPECT_EQ(result.ExitCode, 1);
   EXPECT_EQ(result.Errors, "xmasdemo: cannot draw into the window " + std::string(missing) +
-                               ": there is no such window on the display " + DisplayName + "\n");
+                               ": there is no such window on the display " + X.Name + "\n");
 }
 
 TEST_F(VirtualXTest, AClickInTheWindowPassesTheTitleCardAndAMovementDoesNot) {
