@@ -25,6 +25,7 @@
 #include "host/Host.h"
 #include "platform/DosFiles.h"
 #include "host/outputs/Recorder.h"
+#include "support/DummyWindowTest.h"
 #include "support/FakeFfmpeg.h"
 #include "support/Files.h"
 #include "support/ModuleFixture.h"
@@ -33,21 +34,8 @@
 
 namespace {
 
-class WindowBackEndTest : public ::testing::Test {
+class WindowBackEndTest : public DummyWindowTest {
  protected:
-  void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    unsetenv("SDL_RENDER_DRIVER");
-    KeyboardReset();
-  }
-  void TearDown() override {
-    HostMachine().Stop();   // the host's files, when a test started the window through it
-    WindowHost.Machine->Stop();
-    InstallBackEnd(NullBackEnd);
-    KeyboardReset();
-  }
-
   static void PushKey(SDL_Keycode key, uint16_t modifiers, uint8_t repeat = 0) {
     SDL_Event event{};
     event.type = SDL_KEYDOWN;

@@ -19,26 +19,14 @@
 #include "platform/Player.h"
 #include "platform/backends/ScreenView.h"
 #include "platform/backends/Window.h"
+#include "support/DummyWindowTest.h"
 #include "support/Files.h"
 #include "support/ModuleFixture.h"
 
 namespace {
 
-class WindowComfortsTest : public ::testing::Test {
+class WindowComfortsTest : public DummyWindowTest {
  protected:
-  void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    unsetenv("SDL_RENDER_DRIVER");
-    KeyboardReset();
-  }
-  void TearDown() override {
-    HostMachine().Stop();   // the host's files too, when a test started the window through it
-    WindowHost.Machine->Stop();
-    InstallBackEnd(NullBackEnd);
-    KeyboardReset();
-  }
-
   static void Push(SDL_Event event) {
     event.key.windowID = SDL_GetWindowID(WindowHandle());
     ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();

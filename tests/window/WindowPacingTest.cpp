@@ -21,6 +21,7 @@
 #include "host/Host.h"
 #include "platform/backends/Window.h"
 #include "host/outputs/Recorder.h"
+#include "support/DummyWindowTest.h"
 #include "support/FakeFfmpeg.h"
 #include "support/Files.h"
 #include "support/MachineReset.h"
@@ -64,18 +65,11 @@ int ThreadCount() {
   return count;
 }
 
-class WindowPacingTest : public ::testing::Test {
+class WindowPacingTest : public DummyWindowTest {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    unsetenv("SDL_RENDER_DRIVER");
+    DummyWindowTest::SetUp();
     ResetMachine();
-  }
-  void TearDown() override {
-    HostMachine().Stop();
-    InstallBackEnd(NullBackEnd);
-    KeyboardReset();
   }
 
   // The window drives the beam, as when the show runs, with the host around it.
