@@ -100,6 +100,41 @@ std::vector<std::string> Output(const std::string& option, const std::string& pa
   return {option, path};
 }
 
+// The arguments with that output after them.
+std::vector<std::string> WithOutput(std::vector<std::string> arguments, const std::string& option,
+                                    const std::string& path) {
+  for (const std::string& part : Output(option, path)) arguments.push_back(part);
+  return arguments;
+}
+
+// A table's case is named by its Name.
+template <typename Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& param) {
+  return param.param.Name;
+}
+
+// Polls done (every 10 ms) until it holds or the seconds have gone; what it last said.
+bool WaitUntil(const std::function<bool()>& done, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return done();
+}
+
+// Until the show is going (its trace has begun the music), within 20 s.
+bool WaitForTheShow(const std::string& trace) {
+  return WaitUntil([&] { return ReadFileText(trace, IfMissing::Empty).find(" module ") != std::string::npos; }, 20);
+}
+
+// A show that runs until a signal ends it, with its trace in trace.
+int StartEndlessShow(const Scene& scene, const std::string& trace, const std::vector<std::string>& extra,
+                     const ProgramLaunch& launch) {
+  std::vector<std::string> arguments = {"--headless", "--data", scene.Data, "--max-frames", "4000000000",
+                                        "--trace", trace};
+  arguments.insert(arguments.end(), extra.begin(), extra.end());
+  return StartProgram(XMASDEMO_BINARY, arguments, "", launch);
+}
+
 // ---- Two outputs on one file ----------------------------------------------------
 
 struct SharedCase {
@@ -130,8 +165,7 @@ TEST_P(SharedOutput, IsAUsageErrorAndTouchesNothing) {
   const bool window = std::string(test.First) == "--frame-times";
   std::vector<std::string> arguments = {"--data", scene.Data, "--keys", "10", "--max-frames", "50"};
   if (!window) arguments.insert(arguments.begin(), "--headless");
-  for (const std::string& part : Output(test.First, path)) arguments.push_back(part);
-  for (const std::string& part : Output(test.Second, scene.Top + "/" + test.Other)) arguments.push_back(part);
+  arguments = WithOutput(WithOutput(arguments, test.First, path), test.Second, scene.Top + "/" + test.Other);
   ProgramResult result = RunDemo(arguments, WithFakeFfmpeg(scene));
   ASSERT_TRUE(result.Exited);
   EXPECT_EQ(result.ExitCode, 2);
@@ -161,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
         SharedCase{"TwoLinksToAFileNotThereYet", "--trace", "--snapshot", "x", "link2.out", false},
         SharedCase{"HardLink", "--trace", "--wav", "x", "hard.out", true},
         SharedCase{"FolderLinkNotThereYet", "--record", "--trace", "x.mkv", "here/x.mkv", false}),
-    [](const ::testing::TestParamInfo<SharedCase>& param) { return std::string(param.param.Name); });
+    CaseName<SharedCase>);
 
 // Devices may take several outputs: each is still written in full.
 TEST(SharedOutputDevice, DevNullTakesThemAll) {
@@ -198,9 +232,8 @@ TEST_P(DanglingLink, IntoTheDataIsRefusedBeforeAnythingIsMade) {
     fs::create_symlink(test.LinkTarget, link);   // relative: resolved from the link's folder
   }
   const std::vector<std::string> before = Names(scene.Data);
-  std::vector<std::string> arguments = {"--headless", "--data", scene.Data, "--max-frames", "20"};
-  for (const std::string& part : Output(test.Option, link)) arguments.push_back(part);
-  ProgramResult result = RunDemo(arguments);
+  ProgramResult result =
+      RunDemo(WithOutput({"--headless", "--data", scene.Data, "--max-frames", "20"}, test.Option, link));
   ASSERT_TRUE(result.Exited);
   EXPECT_EQ(result.ExitCode, 2) << result.Errors;
   EXPECT_EQ(result.Errors, "xmasdemo: " + std::string(test.Option) + " " + link +
@@ -217,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
         DanglingCase{"TraceToALowerCaseIntroBesideTheReal", "--trace", true, "DATA/intro.dat", false},
         DanglingCase{"WavThroughTwoLinks", "--wav", false, "DATA/intro.dat", true},
         DanglingCase{"TraceThroughAFolderSpelling", "--trace", true, "DATA/./Intro.Dat", false}),
-    [](const ::testing::TestParamInfo<DanglingCase>& param) { return std::string(param.param.Name); });
+    CaseName<DanglingCase>);
 
 // A dangling link elsewhere is written through: the file appears where it points.
 TEST(DanglingLinkElsewhere, IsWrittenWhereItPoints) {
@@ -257,8 +290,8 @@ TEST_P(FifoOutput, WithAOneShotReaderIsWrittenAndNeverHangs) {
                                   quiet);
   ASSERT_GT(reader, 0);
   KillOnExit readerGuard{reader};
-  std::vector<std::string> arguments = {"--headless", "--data", scene.Data, "--keys", "10", "--max-frames", "40"};
-  for (const std::string& part : Output(test.Option, fifo)) arguments.push_back(part);
+  std::vector<std::string> arguments =
+      WithOutput({"--headless", "--data", scene.Data, "--keys", "10", "--max-frames", "40"}, test.Option, fifo);
   const auto start = std::chrono::steady_clock::now();
   ProgramResult result = WaitProgram(StartProgram(XMASDEMO_BINARY, arguments, "", quiet), 20000);
   ASSERT_TRUE(result.Exited) << "hung on the FIFO";
@@ -273,9 +306,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FifoOutput,
                          ::testing::Values(FifoCase{"Snapshot", "--snapshot", "\x89PNG"},
                                            FifoCase{"Wav", "--wav", "RIFF"},
                                            FifoCase{"Trace", "--trace", "0 probe"}),
-                         [](const ::testing::TestParamInfo<FifoCase>& param) {
-                           return std::string(param.param.Name);
-                         });
+                         CaseName<FifoCase>);
 
 // Nothing reads it: the run ends at once with code 2 and says why, rather than wait for
 // a reader that may never come.
@@ -285,8 +316,8 @@ TEST(FifoOutputAlone, WithNoReaderEndsTheRunAtOnce) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
   for (const char* option : {"--wav", "--trace", "--snapshot"}) {
     SCOPED_TRACE(option);
-    std::vector<std::string> arguments = {"--headless", "--data", scene.Data, "--keys", "10", "--max-frames", "40"};
-    for (const std::string& part : Output(option, fifo)) arguments.push_back(part);
+    std::vector<std::string> arguments =
+        WithOutput({"--headless", "--data", scene.Data, "--keys", "10", "--max-frames", "40"}, option, fifo);
     ProgramResult result = WaitProgram(StartProgram(XMASDEMO_BINARY, arguments, "", {}), 10000);
     ASSERT_TRUE(result.Exited) << "hung on the FIFO";
     EXPECT_EQ(result.ExitCode, 2);
@@ -323,7 +354,7 @@ TEST_P(PreciousFile, OutlivesEveryEarlyFailure) {
     // A frame the run never reaches: it ends with code 2 having written nothing there.
     arguments.insert(arguments.end(), {"--snapshot", (failure == "frame never reached" ? "999999:" : "5:") + file});
   } else {
-    for (const std::string& part : Output(test.Option, file)) arguments.push_back(part);
+    arguments = WithOutput(arguments, test.Option, file);
   }
   if (failure == "bad option") arguments.insert(arguments.end(), {"--scale", "99"});
   if (failure == "missing data") fs::remove(scene.Data + "/BRIMWEL.DAT");
@@ -365,7 +396,7 @@ INSTANTIATE_TEST_SUITE_P(
         PreciousCase{"RecordOtherUnwritable", "--record", "keep.mkv", "unwritable output", 2},
         PreciousCase{"FrameTimesMissingData", "--frame-times", "keep.times", "missing data", 1},
         PreciousCase{"FrameTimesNoFfmpeg", "--frame-times", "keep.times", "no ffmpeg", 2}),
-    [](const ::testing::TestParamInfo<PreciousCase>& param) { return std::string(param.param.Name); });
+    CaseName<PreciousCase>);
 
 // The trace is the one output a refused run still writes when its data is missing: it
 // records that end ("0 exit 1"), as it records every end.
@@ -424,18 +455,12 @@ TEST(IgnoredInterrupt, StaysIgnoredAsTheShellMeantIt) {
   const std::string trace = scene.Top + "/trace";
   ProgramLaunch launch;
   launch.IgnoreInterrupt = true;
-  const int pid = StartProgram(XMASDEMO_BINARY,
-                               {"--headless", "--data", scene.Data, "--max-frames", "4000000000", "--trace", trace},
-                               "", launch);
+  const int pid = StartEndlessShow(scene, trace, {}, launch);
   ASSERT_GT(pid, 0);
   KillOnExit guard{pid};
   // Once the show runs (an interrupt sent sooner could reach the child before it has
   // set SIGINT aside for the program to inherit).
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (ReadFileText(trace, IfMissing::Empty).find(" module ") == std::string::npos &&
-         std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_NE(ReadFileText(trace, IfMissing::Empty).find(" module "), std::string::npos) << "the show did not get going";
+  ASSERT_TRUE(WaitForTheShow(trace)) << "the show did not get going";
   for (int i = 0; i < 4; ++i) {
     kill(pid, SIGINT);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -460,22 +485,13 @@ TEST(RecordingFinish, ASecondInterruptAbandonsItAndTheRunStillEnds) {
   const std::string trace = scene.Top + "/trace";
   const std::string errors = scene.Top + "/errors";
   ProgramLaunch launch = WithFakeFfmpeg(scene, errors);
-  const int pid = StartProgram(XMASDEMO_BINARY,
-                               {"--headless", "--data", scene.Data, "--max-frames", "4000000000", "--trace", trace,
-                                "--record", scene.Top + "/v.mp4"},
-                               "", launch);
+  const int pid = StartEndlessShow(scene, trace, {"--record", scene.Top + "/v.mp4"}, launch);
   ASSERT_GT(pid, 0);
   KillOnExit guard{pid};
-  auto until = [](const std::function<bool()>& done, int seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return done();
-  };
-  ASSERT_TRUE(until([&] { return ReadFileText(trace, IfMissing::Empty).find(" module ") != std::string::npos; }, 20))
-      << "the show did not get going";
+  ASSERT_TRUE(WaitForTheShow(trace)) << "the show did not get going";
   kill(pid, SIGINT);
-  ASSERT_TRUE(until([&] { return ReadFileText(errors, IfMissing::Empty).find("finishing") != std::string::npos; }, 10))
+  ASSERT_TRUE(
+      WaitUntil([&] { return ReadFileText(errors, IfMissing::Empty).find("finishing") != std::string::npos; }, 10))
       << ReadFileText(errors, IfMissing::Empty);
   const auto second = std::chrono::steady_clock::now();
   kill(pid, SIGINT);
@@ -498,16 +514,10 @@ TEST(RecordingFinish, OneInterruptKeepsTheRecording) {
   Scene scene = MakeScene("finish-one");
   const std::string trace = scene.Top + "/trace";
   const std::string errors = scene.Top + "/errors";
-  const int pid = StartProgram(XMASDEMO_BINARY,
-                               {"--headless", "--data", scene.Data, "--max-frames", "4000000000", "--trace", trace,
-                                "--record", scene.Top + "/v.mkv"},
-                               "", WithFakeFfmpeg(scene, errors));
+  const int pid = StartEndlessShow(scene, trace, {"--record", scene.Top + "/v.mkv"}, WithFakeFfmpeg(scene, errors));
   ASSERT_GT(pid, 0);
   KillOnExit guard{pid};
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (ReadFileText(trace, IfMissing::Empty).find(" module ") == std::string::npos &&
-         std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  WaitForTheShow(trace);
   kill(pid, SIGINT);
   ProgramResult result = WaitProgram(pid, 20000);
   ASSERT_TRUE(result.Exited);
