@@ -5,8 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 class DummyWindowTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+
+  // A small module playing from folder, and SDL's disk audio writing what the window
+  // gives it into device.
+  static void PlayIntoDiskDevice(const std::string& folder, const std::string& device);
 };

@@ -28,7 +28,6 @@
 #include "support/DummyWindowTest.h"
 #include "support/FakeFfmpeg.h"
 #include "support/Files.h"
-#include "support/ModuleFixture.h"
 #include "platform/backends/Window.h"
 #include "platform/backends/ScreenView.h"
 
@@ -52,18 +51,6 @@ class WindowBackEndTest : public DummyWindowTest {
     std::vector<uint32_t> pixels;
     EXPECT_TRUE(WindowReadOutput(pixels, width, height)) << SDL_GetError();
     return pixels;
-  }
-
-  // A small module playing from folder, and SDL's disk audio writing what the window
-  // gives it into device.
-  static void PlayIntoDiskDevice(const std::string& folder, const std::string& device) {
-    ASSERT_TRUE(WriteFileBytes(folder + "/SONG.MOD", WriteModule(SmallModule())));
-    DosSetDataDirectory(folder);
-    uint16_t result = 0xFFFF;
-    PlayModule(result, 7, 10000, 0, 4, "SONG.MOD");
-    ASSERT_EQ(result, PlayerOk);
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", device.c_str(), 1);
   }
 
   HostOptions Plain;

@@ -21,7 +21,6 @@
 #include "platform/backends/Window.h"
 #include "support/DummyWindowTest.h"
 #include "support/Files.h"
-#include "support/ModuleFixture.h"
 
 namespace {
 
@@ -125,13 +124,8 @@ TEST_F(WindowComfortsTest, MediaKeysStepTheVolumeAndNeverReachTheShow) {
 TEST_F(WindowComfortsTest, TheDeviceAndTheWavGetTheVolumeTheMediaKeysSet) {
   std::string folder = MakeTempDirectory("window-media");
   std::string device = folder + "/device.raw";
-  ASSERT_TRUE(WriteFileBytes(folder + "/SONG.MOD", WriteModule(SmallModule())));
-  DosSetDataDirectory(folder);
-  uint16_t result = 0xFFFF;
-  PlayModule(result, 7, 10000, 0, 4, "SONG.MOD");
-  ASSERT_EQ(result, PlayerOk);
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", device.c_str(), 1);
+  PlayIntoDiskDevice(folder, device);
+  if (HasFatalFailure()) return;
   HostOptions options;
   options.WavFile = folder + "/played.wav";
   ASSERT_TRUE(HostStartBackEnd(WindowHost, options));
