@@ -61,6 +61,7 @@ function(xmas_web_site target)
   # WebSite.cmake below.
   set(copied)
   foreach(file ${CMAKE_SOURCE_DIR}/web/audio.js ${CMAKE_SOURCE_DIR}/web/show.js
+               ${CMAKE_SOURCE_DIR}/web/shared.js
                ${CMAKE_SOURCE_DIR}/web/manifest.webmanifest
                ${XMAS_WEB_DATA}/INTRO.DAT ${XMAS_WEB_DATA}/BRIMWEL.DAT)
     get_filename_component(name ${file} NAME)
@@ -108,7 +109,7 @@ function(xmas_web_site target)
   endforeach()
 
   # What the service worker keeps: all a visit needs (not the link preview).
-  set(kept index.html page.js xmasdemo.js xmasdemo.wasm INTRO.DAT BRIMWEL.DAT audio.js show.js
+  set(kept index.html page.js xmasdemo.js xmasdemo.wasm INTRO.DAT BRIMWEL.DAT audio.js show.js shared.js
            manifest.webmanifest poster.png icon-32.png icon-192.png icon-512.png)
   list(JOIN kept "," kept_arg)
   add_custom_command(OUTPUT ${XMAS_WEB_SITE}/page.js ${XMAS_WEB_SITE}/index.html ${XMAS_WEB_SITE}/sw.js

@@ -327,12 +327,7 @@
           processorOptions: { refillFrames: Math.round(rate * QueuedSeconds * 0.75) },
         });
         worklet.port.onmessage = (event) => {
-          report = { ...event.data, at: performance.now() };
-          stats.played = report.played;
-          stats.starved = report.starved;
-          stats.queued = report.queued;
-          stats.level = report.peak;
-          if (report.peak > stats.peak) stats.peak = report.peak;
+          report = takeSoundReport(event.data, stats);
           // Ticks fill the queue; a report fills it only when it runs low without
           // them (a slow or stalled page).
           if (report.queued < rate * QueuedSeconds * 0.5) sendSound(mixAudio());
@@ -743,14 +738,7 @@
     instance.callMain(args);
   }
 
-  // The program's end unwinds the stack with an exception the runtime throws on
-  // purpose; it has been handled (ended) by then.
-  window.addEventListener('unhandledrejection', (event) => {
-    if (event.reason && event.reason.name === 'ExitStatus') event.preventDefault();
-  });
-  window.addEventListener('error', (event) => {
-    if (event.error && event.error.name === 'ExitStatus') event.preventDefault();
-  });
+  letTheProgramEnd(window);
 
   // The page's keys as SDL names them, so that the PC key table (PcKeys.cpp)
   // turns them into PC keystrokes here too. Letters follow the keyboard's layout, the

@@ -6,7 +6,7 @@
 // worker.
 'use strict';
 
-importScripts('xmasdemo.js');
+importScripts('shared.js', 'xmasdemo.js');
 
 const ScreenWidth = 320;
 const ScreenHeight = 200;
@@ -201,12 +201,7 @@ async function start(message) {
   soundTo = message.soundTo || null;
   if (soundTo !== null) {
     soundTo.onmessage = (event) => {
-      report = { ...event.data, at: performance.now() };
-      stats.played = report.played;
-      stats.starved = report.starved;
-      stats.queued = report.queued;
-      stats.level = report.peak;
-      if (report.peak > stats.peak) stats.peak = report.peak;
+      report = takeSoundReport(event.data, stats);
       if (report.queued < rate * queuedSeconds * 0.5) mix();
     };
   }
@@ -235,13 +230,7 @@ async function start(message) {
   instance.callMain(args);
 }
 
-// The program's end unwinds the stack with an exception the runtime throws on purpose.
-self.addEventListener('unhandledrejection', (event) => {
-  if (event.reason && event.reason.name === 'ExitStatus') event.preventDefault();
-});
-self.addEventListener('error', (event) => {
-  if (event.error && event.error.name === 'ExitStatus') event.preventDefault();
-});
+letTheProgramEnd(self);
 
 self.onmessage = (event) => {
   const message = event.data;

@@ -637,7 +637,7 @@ test('a second visit plays with the network gone; a new build is picked up', asy
       return [names, (await cache.keys()).map((r) => new URL(r.url).pathname)];
     });
     assert.equal(kept[0].length, 1);
-    for (const name of ['index.html', 'page.js', 'xmasdemo.js', 'xmasdemo.wasm', 'INTRO.DAT', 'BRIMWEL.DAT', 'audio.js', 'show.js']) {
+    for (const name of ['index.html', 'page.js', 'xmasdemo.js', 'xmasdemo.wasm', 'INTRO.DAT', 'BRIMWEL.DAT', 'audio.js', 'show.js', 'shared.js']) {
       assert.ok(kept[1].includes(`/${name}`), `${name} is kept: ${kept[1]}`);
     }
     own.server.closeAllConnections();

@@ -34,7 +34,7 @@ export function scratch() {
 // What the build puts in the site.
 export const siteFiles = [
   'index.html', 'page.js', 'xmasdemo.js', 'xmasdemo.wasm', 'INTRO.DAT', 'BRIMWEL.DAT', 'audio.js',
-  'show.js', 'sw.js', 'manifest.webmanifest', 'poster.png', 'preview.png', 'icon-32.png',
+  'show.js', 'shared.js', 'sw.js', 'manifest.webmanifest', 'poster.png', 'preview.png', 'icon-32.png',
   'icon-192.png', 'icon-512.png',
 ];
 
