@@ -642,31 +642,19 @@
 
   // A fresh instance of the program for each run, made ahead of its click: a program
   // that has ended cannot run again.
-  async function instantiate() {
-    const instance = await createXmasdemo({
-      noInitialRun: true,
-      instantiateWasm(imports, receive) {
-        WebAssembly.instantiate(program, imports).then(
-          (made) => receive(made, program),
-          (error) => failed(String(error.message || error)),
-        );
-        return {};
-      },
-      print: note,
-      printErr(line) {
-        // The host's own lines say what went wrong; the runtime's go to the console.
-        if (line.startsWith('xmasdemo:')) note(line.replace(/^xmasdemo: /, ''));
-        else console.warn(line);
-      },
+  function instantiate() {
+    return makeProgram({
+      program,
+      data,
+      hooks,
+      note,
+      warn: (line) => console.warn(line),
+      failed,
       onExit: ended,
       onAbort(what) {
         failed(`the program stopped: ${what}`);
       },
-      xmas: hooks,
     });
-    instance.FS.mkdir('/data');
-    for (const [name, bytes] of data) instance.FS.writeFile(`/data/${name}`, bytes);
-    return instance;
   }
 
   async function start() {

@@ -161,22 +161,14 @@ function note(line) {
   self.postMessage({ line: text });
 }
 
-async function instantiate() {
-  const instance = await createXmasdemo({
-    noInitialRun: true,
-    instantiateWasm(imports, receive) {
-      WebAssembly.instantiate(program, imports).then(
-        (made) => receive(made, program),
-        (error) => self.postMessage({ failed: String(error.message || error) }),
-      );
-      return {};
-    },
-    print: note,
-    printErr(line) {
-      // The host's own lines say what went wrong; the runtime's go to the console.
-      if (line.startsWith('xmasdemo:')) note(line.replace(/^xmasdemo: /, ''));
-      else self.postMessage({ console: line });
-    },
+function instantiate() {
+  return makeProgram({
+    program,
+    data,
+    hooks,
+    note,
+    warn: (line) => self.postMessage({ console: line }),
+    failed: (what) => self.postMessage({ failed: what }),
     onExit(code) {
       const trace = run !== null ? traceSince(run) : '';
       sendStatus();
@@ -190,11 +182,7 @@ async function instantiate() {
       run = null;
       self.postMessage({ failed: `the program stopped: ${what}` });
     },
-    xmas: hooks,
   });
-  instance.FS.mkdir('/data');
-  for (const [name, bytes] of data) instance.FS.writeFile(`/data/${name}`, bytes);
-  return instance;
 }
 
 async function start(message) {
