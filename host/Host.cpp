@@ -178,6 +178,7 @@ BackEndSettings BackEndSettingsOf(const HostOptions& options) {
   settings.Volume = options.Volume;
   settings.Muted = options.Mute;
   settings.WindowId = ScreenSaver(options) ? options.WindowId : 0;
+  settings.EndOnInput = ScreenSaver(options) && options.SaverFullScreen;
   settings.Typed = HostKeyTyped;
   // In the window a recording may start at any time (Shift+F12).
   settings.KeepSound = !options.WavFile.empty() || !options.RecordFile.empty() || !options.Headless;
@@ -238,7 +239,26 @@ void HostStartup(int argc, char** argv, const HostBackEnd& shown) {
   arguments.clear();
   for (std::string& word : words) arguments.push_back(word.data());
   arguments.push_back(nullptr);
-  ParseResult parsed = ParseHostOptions(static_cast<int>(words.size()), arguments.data(), TheOptions, error);
+  const int count = static_cast<int>(words.size());
+#ifdef _WIN32
+  // Under a screen saver's name the program answers as Windows asks one, and only so.
+  if (NamedAsScreenSaver(OsProgramPath())) {
+    if (ParseScreenSaverArguments(count, arguments.data(), TheOptions, error) != ParseResult::Run) {
+      std::fprintf(stderr, "xmasdemo: %s\n", error.c_str());
+      TheOptions = HostOptions{};
+      Halt(2);
+    }
+    if (TheOptions.SaverSettings) {
+      WindowTellUser("xmasdemo", ScreenSaverAbout);
+      TheOptions = HostOptions{};
+      Halt(0);
+    }
+  }
+  ParseResult parsed = ParseResult::Run;
+  if (!NamedAsScreenSaver(OsProgramPath())) parsed = ParseHostOptions(count, arguments.data(), TheOptions, error);
+#else
+  ParseResult parsed = ParseHostOptions(count, arguments.data(), TheOptions, error);
+#endif
   if (parsed == ParseResult::Run && !TakeScreenSaverWindow(std::getenv("XSCREENSAVER_WINDOW"), TheOptions, error)) {
     parsed = ParseResult::Error;
   }

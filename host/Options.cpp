@@ -169,6 +169,68 @@ bool ParseWindowId(const std::string& text, uint64_t& id) {
   return true;
 }
 
+const char* const ScreenSaverUsageLine = "usage: xmasdemo.scr [/s | /p HWND | /c]";
+const char* const ScreenSaverAbout =
+    "The Christmas village of xmasdemo as a screen saver, silent, until a key, a click or a "
+    "move of the mouse.\n\nIt has no settings.";
+
+bool NamedAsScreenSaver(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string end = path.substr(path.size() - 4);
+  for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return end == ".scr";
+}
+
+ParseResult ParseScreenSaverArguments(int argc, const char* const* argv, HostOptions& options,
+                                      std::string& error) {
+  options = HostOptions{};
+  if (argc < 2) {
+    options.SaverSettings = true;   // as Windows runs one from its file's menu
+    return ParseResult::Run;
+  }
+  std::string option = argv[1];
+  auto refuse = [&](const std::string& why) {
+    error = why + "; " + ScreenSaverUsageLine;
+    return ParseResult::Error;
+  };
+  if (option.size() < 2 || (option[0] != '/' && option[0] != '-')) return refuse("unexpected argument '" + option + "'");
+  char letter = option[1] >= 'A' && option[1] <= 'Z' ? static_cast<char>(option[1] - 'A' + 'a') : option[1];
+  std::string value;
+  bool haveValue = false;
+  if (option.size() > 2) {
+    if (option[2] != ':' || (letter != 'p' && letter != 'c')) return refuse("unknown option '" + option + "'");
+    value = option.substr(3);
+    haveValue = true;
+  }
+  int next = 2;
+  if (!haveValue && (letter == 'p' || letter == 'c') && next < argc) {
+    value = argv[next++];
+    haveValue = true;
+  }
+  if (next < argc) return refuse("unexpected argument '" + std::string(argv[next]) + "'");
+  switch (letter) {
+    case 's':
+      options.SaverFullScreen = true;
+      options.FullScreen = true;
+      return ParseResult::Run;
+    case 'p':
+      if (!haveValue || value.empty()) return refuse(option + " wants a window handle");
+      if (!ParseWindowId(value, options.WindowId)) return refuse(option + " wants a window handle, not '" + value + "'");
+      options.HaveWindowId = true;
+      return ParseResult::Run;
+    case 'c':
+      // The box's owner is not needed: the box stands on its own.
+      if (haveValue) {
+        uint64_t owner = 0;
+        if (!ParseWindowId(value, owner)) return refuse(option + " wants a window handle, not '" + value + "'");
+      }
+      options.SaverSettings = true;
+      return ParseResult::Run;
+    default:
+      return refuse("unknown option '" + option + "'");
+  }
+}
+
 bool TakeScreenSaverWindow(const char* value, HostOptions& options, std::string& error) {
   if (value == nullptr || *value == 0 || options.HaveWindowId || options.Headless) return true;
   if (!ParseWindowId(value, options.WindowId)) {

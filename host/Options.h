@@ -49,11 +49,17 @@ struct HostOptions {
   bool HaveWindowId = false;      // --window-id or XSCREENSAVER_WINDOW: a screen saver
   uint64_t WindowId = 0;          // the X window drawn into
   bool Loop = false;              // --loop: the show starts again when it ends
+  // Run as xmasdemo.scr, the Windows screen saver: /s (its own full-screen window, which
+  // any key, click or move of the mouse ends) and /c (no settings: a short box).
+  bool SaverFullScreen = false;
+  bool SaverSettings = false;
 };
 
 // A screen saver draws into a window it is given; keys and mouse are the saver
 // daemon's, and the title card passes by itself.
-inline bool ScreenSaver(const HostOptions& options) { return options.HaveWindowId && !options.Headless; }
+inline bool ScreenSaver(const HostOptions& options) {
+  return (options.HaveWindowId || options.SaverFullScreen) && !options.Headless;
+}
 
 // The volume the sound is played at, in percent: --mute wins over --volume.
 inline uint32_t PlayedVolume(const HostOptions& options) { return options.Mute ? 0 : options.Volume; }
@@ -81,6 +87,16 @@ enum class ParseResult { Run, Help, Version, Error };
 // Fills options from argv[1..argc-1]; on Error, error says what was wrong.
 ParseResult ParseHostOptions(int argc, const char* const* argv, HostOptions& options,
                              std::string& error);
+// Whether the program's file is named as a Windows screen saver (.scr, in any case).
+bool NamedAsScreenSaver(const std::string& path);
+// The arguments Windows gives a screen saver, argv[1..argc-1], with / or - and in any
+// case: /s, /p HWND or /p:HWND (the preview window drawn into), /c or /c:HWND, and
+// none at all (as /c). On Error, error says what was wrong.
+ParseResult ParseScreenSaverArguments(int argc, const char* const* argv, HostOptions& options,
+                                      std::string& error);
+extern const char* const ScreenSaverUsageLine;
+extern const char* const ScreenSaverAbout;
+
 // The window a screen-saver daemon gives in XSCREENSAVER_WINDOW (value: nullptr when
 // unset), taken when no --window-id was given and the run is not headless; false,
 // with error, when it is not a window id.

@@ -23,6 +23,9 @@ struct BackEndSettings {
   // A screen saver: draw into this X window, of the saver daemon's, whose keys and
   // mouse are the daemon's too (0: a window of our own).
   uint64_t WindowId = 0;
+  // A full-screen screen saver: any key, click or move of the mouse beyond a few
+  // pixels ends the program (exit 0), and none reaches the show.
+  bool EndOnInput = false;
   bool KeepSound = false;     // what is played is kept for TakeSound
   // The viewer asked for a screenshot of the frame on show: the name of the file
   // written, or nullptr when none could be (nullptr: there are no screenshots).
@@ -53,6 +56,10 @@ struct HostBackEnd {
   // The frames are shown as the show plays, on the wall clock (not a virtual one).
   bool RealTime;
 };
+
+// A short message in a box of its own, for the viewer to close (the window back end's;
+// before or without its start).
+void WindowTellUser(const char* title, const char* text);
 
 // Headless: a virtual clock, the sound rendered in lockstep.
 extern const HostBackEnd HeadlessHost;

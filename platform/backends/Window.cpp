@@ -54,6 +54,12 @@ PixelMode Pixels = PixelMode::Sharp;
 Aspect Shape = Aspect::FourByThree;
 // A screen saver: the window is the saver daemon's, and so are the keys and the mouse.
 bool Saver = false;
+// A full-screen screen saver, which the viewer's first key, click or move ends; where
+// the mouse was first seen, and how far it may wander (a table's shake) before that.
+bool EndOnInput = false;
+bool MouseSeen = false;
+int MouseX = 0, MouseY = 0;
+constexpr int MouseSlack = 8;
 bool KeepSound = false;   // the callback hands its sound over for the host (--wav, --record)
 SampleRing Played;
 const char* (*Screenshot)(const uint8_t* screen, const uint8_t* dac) = nullptr;
@@ -501,6 +507,16 @@ void MediaKeyPressed(ViewerKey key) {
   ShowTitle();
 }
 
+}  // namespace
+
+void WindowTellUser(const char* title, const char* text) {
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title, text, nullptr) != 0) {
+    std::fprintf(stderr, "%s\n", text);
+  }
+}
+
+namespace {
+
 bool WindowStart(const BackEndSettings& settings) {
   if (SdlStarted) return AudioDevice != 0;
   Pixels = settings.Pixels;
@@ -508,6 +524,8 @@ bool WindowStart(const BackEndSettings& settings) {
   ScaleOption = settings.Scale;
   StartFullScreen = settings.FullScreen;
   Saver = settings.WindowId != 0;
+  EndOnInput = settings.EndOnInput;
+  MouseSeen = false;
   ViewerVolumeStart(settings.Volume, settings.Muted);
   Brief.clear();
   DrawnMark.clear();
@@ -521,8 +539,10 @@ bool WindowStart(const BackEndSettings& settings) {
   // The host catches the signals itself; SDL would leave one that
   // the shell had set to be ignored as it was.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  // A window id is an X window's.
+#ifndef _WIN32
+  // A window id is an X window's (on Windows a window handle).
   if (Saver) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+#endif
   QuietWaylandProbe();
   SkipComposeTable();
   // Before any other thread runs, as the environment is set above. The library's tables
@@ -600,6 +620,18 @@ void PumpNow() {
   LastPump = WallNow();
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
+    if (EndOnInput) {
+      if (event.type == SDL_KEYDOWN || event.type == SDL_MOUSEBUTTONDOWN) Halt(0);
+      if (event.type == SDL_MOUSEMOTION) {
+        if (!MouseSeen) {
+          MouseSeen = true;
+          MouseX = event.motion.x - event.motion.xrel;
+          MouseY = event.motion.y - event.motion.yrel;
+        }
+        if (std::abs(event.motion.x - MouseX) > MouseSlack || std::abs(event.motion.y - MouseY) > MouseSlack) Halt(0);
+        continue;
+      }
+    }
     switch (event.type) {
       case SDL_QUIT:
         Halt(0);

@@ -218,10 +218,19 @@ bool XWindowUsable(uint64_t id, std::string& reason) {
 
 void WatchGivenWindow(SDL_Window*) {}
 
+#ifdef _WIN32
+// On Windows the id is a window handle: a screen saver's preview.
+bool XWindowUsable(uint64_t id, std::string& reason) {
+  if (IsWindow(reinterpret_cast<HWND>(static_cast<uintptr_t>(id)))) return true;
+  reason = "there is no such window";
+  return false;
+}
+#else
 bool XWindowUsable(uint64_t, std::string& reason) {
   reason = "this build has no X11";
   return false;
 }
+#endif
 
 bool SharedFrameOpen(SDL_Window*) { return false; }
 bool SharedFrameReady(int, int, SharedFrame&) { return false; }

@@ -156,6 +156,8 @@ std::string OsNameOf(const std::string& path);
 // gives nothing ("/dev/null", "NUL").
 std::string OsCurrentFolder();
 std::string OsProgramFolder();
+// The running program's own file, in full (empty when it cannot be told).
+std::string OsProgramPath();
 const char* OsNullDevice();
 
 // The folders separated in PATH (':' or ';'), the name a program's file has ("ffmpeg",

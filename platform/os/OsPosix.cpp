@@ -377,12 +377,17 @@ std::string OsCurrentFolder() {
 }
 
 std::string OsProgramFolder() {
+  std::string path = OsProgramPath();
+  return path.empty() ? path : OsFolderOf(path);
+}
+
+std::string OsProgramPath() {
   // Linux's name for the running program's file.
   std::string program(4096, '\0');
   ssize_t length = readlink("/proc/self/exe", program.data(), program.size());
   if (length <= 0 || static_cast<size_t>(length) >= program.size()) return {};
   program.resize(static_cast<size_t>(length));
-  return OsFolderOf(program);
+  return program;
 }
 
 const char* OsNullDevice() { return "/dev/null"; }

@@ -658,6 +658,11 @@ std::string OsCurrentFolder() {
 }
 
 std::string OsProgramFolder() {
+  std::string path = OsProgramPath();
+  return path.empty() ? path : OsFolderOf(path);
+}
+
+std::string OsProgramPath() {
   std::wstring name(MAX_PATH, L'\0');
   for (;;) {
     DWORD size = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
@@ -669,7 +674,7 @@ std::string OsProgramFolder() {
     if (name.size() >= 32768) return std::string();
     name.resize(name.size() * 2);
   }
-  return OsFolderOf(Narrow(name));
+  return Narrow(name);
 }
 
 const char* OsNullDevice() { return "NUL"; }

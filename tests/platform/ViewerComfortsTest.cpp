@@ -99,6 +99,65 @@ TEST(ScreenSaverOptions, TheDaemonsVariableActsAsWindowIdWhereNoneWasGiven) {
   }
 }
 
+TEST(WindowsScreenSaver, IsTheProgramNamedScrInAnyCase) {
+  EXPECT_TRUE(NamedAsScreenSaver("C:\\Windows\\System32\\xmasdemo.scr"));
+  EXPECT_TRUE(NamedAsScreenSaver("XMASDEMO.SCR"));
+  EXPECT_TRUE(NamedAsScreenSaver("z:/saver/Xmasdemo.Scr"));
+  EXPECT_FALSE(NamedAsScreenSaver("C:\\xmasdemo\\xmasdemo.exe"));
+  EXPECT_FALSE(NamedAsScreenSaver("xmasdemo.scr.exe"));
+  EXPECT_FALSE(NamedAsScreenSaver("scr"));
+  EXPECT_FALSE(NamedAsScreenSaver(""));
+}
+
+TEST(WindowsScreenSaver, AnswersTheArgumentsWindowsGivesAScreenSaver) {
+  enum Mode { FullScreen, Preview, Settings, Refused };
+  struct Case {
+    std::vector<std::string> Arguments;
+    Mode Wanted;
+    uint64_t Handle;
+  };
+  const Case cases[] = {
+      {{"/s"}, FullScreen, 0},          {{"/S"}, FullScreen, 0},         {{"-s"}, FullScreen, 0},
+      {{"-S"}, FullScreen, 0},          {{"/p", "1234"}, Preview, 1234}, {{"/P:1234"}, Preview, 1234},
+      {{"-p", "0x5e0"}, Preview, 0x5e0}, {{"-P:77"}, Preview, 77},       {{}, Settings, 0},
+      {{"/c"}, Settings, 0},            {{"/C:3345"}, Settings, 0},      {{"-c", "3345"}, Settings, 0},
+      {{"/p"}, Refused, 0},             {{"/p:"}, Refused, 0},           {{"/p", "0"}, Refused, 0},
+      {{"/p", "window"}, Refused, 0},   {{"/c:x"}, Refused, 0},          {{"/s:1"}, Refused, 0},
+      {{"/s", "/c"}, Refused, 0},       {{"/a"}, Refused, 0},            {{"s"}, Refused, 0},
+      {{"/"}, Refused, 0},              {{"--headless"}, Refused, 0},    {{"/sx"}, Refused, 0},
+      {{"/p", "12", "13"}, Refused, 0},
+  };
+  for (const Case& c : cases) {
+    std::string label;
+    for (const std::string& word : c.Arguments) label += word + " ";
+    SCOPED_TRACE("'" + label + "'");
+    std::vector<const char*> argv = {"xmasdemo.scr"};
+    for (const std::string& argument : c.Arguments) argv.push_back(argument.c_str());
+    HostOptions options;
+    options.Loop = true;   // what was there before is not kept
+    std::string error;
+    ParseResult result = ParseScreenSaverArguments(static_cast<int>(argv.size()), argv.data(), options, error);
+    if (c.Wanted == Refused) {
+      EXPECT_EQ(result, ParseResult::Error);
+      EXPECT_NE(error.find("usage: xmasdemo.scr"), std::string::npos) << error;
+      continue;
+    }
+    ASSERT_EQ(result, ParseResult::Run) << error;
+    EXPECT_FALSE(options.Loop);
+    EXPECT_EQ(options.SaverFullScreen, c.Wanted == FullScreen);
+    EXPECT_EQ(options.FullScreen, c.Wanted == FullScreen);
+    EXPECT_EQ(options.SaverSettings, c.Wanted == Settings);
+    EXPECT_EQ(options.HaveWindowId, c.Wanted == Preview);
+    EXPECT_EQ(options.WindowId, c.Handle);
+    // Both ways of showing are screen savers: silent, the title card passing by itself.
+    bool shows = c.Wanted == FullScreen || c.Wanted == Preview;
+    EXPECT_EQ(ScreenSaver(options), shows);
+    if (shows) {
+      EXPECT_FALSE(WantsSound(options));
+    }
+  }
+}
+
 TEST(LoopOption, TakesNoValue) {
   HostOptions options;
   std::string error;
