@@ -57,6 +57,8 @@ bool Saver = false;
 // A full-screen screen saver, which the viewer's first key, click or move ends; where
 // the mouse was first seen, and how far it may wander (a table's shake) before that.
 bool EndOnInput = false;
+// The window given to draw into (Saver).
+uint64_t GivenWindow = 0;
 bool MouseSeen = false;
 int MouseX = 0, MouseY = 0;
 constexpr int MouseSlack = 8;
@@ -524,6 +526,7 @@ bool WindowStart(const BackEndSettings& settings) {
   ScaleOption = settings.Scale;
   StartFullScreen = settings.FullScreen;
   Saver = settings.WindowId != 0;
+  GivenWindow = settings.WindowId;
   EndOnInput = settings.EndOnInput;
   MouseSeen = false;
   ViewerVolumeStart(settings.Volume, settings.Muted);
@@ -618,6 +621,12 @@ void TogglePause() {
 void PumpNow() {
   if (!SdlStarted) return;
   LastPump = WallNow();
+#ifdef _WIN32
+  // A preview ends when Windows destroys its window, which sends us nothing: the
+  // window is another program's.
+  std::string gone;
+  if (Saver && !XWindowUsable(GivenWindow, gone)) Halt(0);
+#endif
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     if (EndOnInput) {
