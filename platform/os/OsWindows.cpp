@@ -228,12 +228,10 @@ OsError OsErrorFromC(int cError) {
 
 // --- Files --------------------------------------------------------------------------
 
-OsError OsOpen(const std::string& path, OsAccess access, OsFile& file) {
-  file = NoOsFile;
-  DWORD rights = access == OsAccess::Read    ? GENERIC_READ
-                 : access == OsAccess::Write ? GENERIC_WRITE
-                                             : GENERIC_READ | GENERIC_WRITE;
-  HANDLE handle = CreateFileW(Widen(path).c_str(), rights, ShareAll, nullptr, OPEN_EXISTING,
+namespace {
+
+OsError OpenHandle(const std::string& path, DWORD rights, DWORD disposition, OsFile& file) {
+  HANDLE handle = CreateFileW(Widen(path).c_str(), rights, ShareAll, nullptr, disposition,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     DWORD code = GetLastError();
@@ -249,24 +247,22 @@ OsError OsOpen(const std::string& path, OsAccess access, OsFile& file) {
   return {};
 }
 
+}  // namespace
+
+OsError OsOpen(const std::string& path, OsAccess access, OsFile& file) {
+  file = NoOsFile;
+  DWORD rights = access == OsAccess::Read    ? GENERIC_READ
+                 : access == OsAccess::Write ? GENERIC_WRITE
+                                             : GENERIC_READ | GENERIC_WRITE;
+  return OpenHandle(path, rights, OPEN_EXISTING, file);
+}
+
 OsError OsCreate(const std::string& path, OsCreateMode mode, OsFile& file, bool nonBlocking) {
   (void)nonBlocking;   // there are no FIFOs to wait for
   file = NoOsFile;
   DWORD disposition = mode == OsCreateMode::Truncate ? CREATE_ALWAYS : mode == OsCreateMode::New ? CREATE_NEW
                                                                                                  : OPEN_ALWAYS;
-  HANDLE handle = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, ShareAll, nullptr, disposition,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    DWORD code = GetLastError();
-    DWORD attributes = GetFileAttributesW(Widen(path).c_str());
-    if (code == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      return OsError{OsErrorKind::IsAFolder, 0};
-    }
-    return ErrorOf(code);
-  }
-  file = FileOf(handle);
-  return {};
+  return OpenHandle(path, GENERIC_WRITE, disposition, file);
 }
 
 OsError OsRead(OsFile file, void* data, size_t size, size_t& done) {
