@@ -53,24 +53,27 @@ void ReportSnapshotsNotTaken() {
   SnapshotTaken.clear();
 }
 
-// What the back end played (or rendered) since last asked, into the WAV file and the
-// recording; frames it had no room for become silence there.
+// What the back end played (or rendered) since last asked, into the WAV file as it was
+// played and into the recording where the show's timeline has it; frames it had no room
+// for become silence there.
 void TakeSound() {
   if (!KeepingSound || ChosenHost == nullptr || ChosenHost->TakeSound == nullptr) return;
   constexpr size_t Chunk = SilenceFrames;
   static int16_t samples[2 * Chunk];
   for (;;) {
-    uint64_t dropped = 0;
-    size_t taken = ChosenHost->TakeSound(samples, Chunk, dropped);
+    uint64_t dropped = 0, position = 0;
+    size_t taken = ChosenHost->TakeSound(samples, Chunk, dropped, position);
+    if (taken == 0 && dropped == 0) return;
     WavAppend(samples, taken);
-    RecorderSamples(samples, taken);
+    RecorderSamples(samples, taken, position);
+    position += taken;
     while (dropped > 0) {
       size_t part = dropped < Chunk ? static_cast<size_t>(dropped) : Chunk;
       WavAppend(Silence, part);
-      RecorderSamples(Silence, part);
+      RecorderSamples(Silence, part, position);
+      position += part;
       dropped -= part;
     }
-    if (taken < Chunk) return;
   }
 }
 

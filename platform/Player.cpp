@@ -43,6 +43,7 @@
 #include "platform/LinkLayout.h"
 #include "platform/ModuleLayout.h"
 #include "platform/Machine.h"
+#include "platform/Pc.h"
 #include "platform/Trace.h"
 
 namespace {
@@ -58,6 +59,8 @@ struct Song {
   openmpt_module* Module = nullptr;
   openmpt_module_ext_interface_interactive Interactive{};
   int Applied[ModuleChannels] = {-1, -1, -1, -1};   // channel volumes the module has now
+  uint32_t AskedAt = 0;   // the retrace PlayModule ran in
+  bool Began = false;     // the audio side's: it has rendered the song once
 };
 
 Song RenderingMarker;
@@ -342,6 +345,7 @@ void PlayModule(uint16_t& result, uint16_t, uint16_t, uint16_t, uint16_t endMode
     AtHalt(StopPlayer);   // no sound outlives the program
     for (auto& volume : ChannelVolume) volume.store(255, std::memory_order_relaxed);
     PoolUsed = poolNeeded;
+    song->AskedAt = RetraceCount();
     Slot.store(song, std::memory_order_release);
   }
   TraceEvent("module %s %u", traceName, static_cast<unsigned>(result));
@@ -364,11 +368,16 @@ void StopPlayer() {
 
 bool PlayerPlaying() { return Slot.load(std::memory_order_acquire) != nullptr; }
 
-void PlayerRender(int16_t* stereo, size_t frames, int sampleRate) {
+void PlayerRender(int16_t* stereo, size_t frames, int sampleRate, PlayerRenderNews* news) {
   size_t done = 0;
+  if (news != nullptr) *news = PlayerRenderNews{};
   Song* song = Slot.load(std::memory_order_acquire);
   if (song != nullptr && song != Rendering &&
       Slot.compare_exchange_strong(song, Rendering, std::memory_order_acq_rel, std::memory_order_relaxed)) {
+    if (!song->Began && frames > 0) {
+      song->Began = true;
+      if (news != nullptr) *news = PlayerRenderNews{true, song->AskedAt};
+    }
     ApplyVolumes(song);
     while (done < frames) {
       size_t got = openmpt_module_read_interleaved_stereo(song->Module, sampleRate, frames - done,

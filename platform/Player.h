@@ -57,7 +57,17 @@ bool PlayerPlaying();
 // (48 kHz unless the output runs at another) with what is playing, silence when
 // nothing is. Never waits on the show's thread. One audio side only: two threads
 // rendering at once could hand a stopped song back.
-void PlayerRender(int16_t* stereo, size_t frames, int sampleRate = PlayerSampleRate);
+struct PlayerRenderNews;
+void PlayerRender(int16_t* stereo, size_t frames, int sampleRate = PlayerSampleRate, PlayerRenderNews* news = nullptr);
+
+// What a render tells an audio side that runs ahead of the show in blocks of its own (the
+// window's): a song asked for at retrace AskedAt began with the render's first frame. The
+// show's own timeline starts it at that retrace's sample (headless renders in lockstep),
+// and a recording lines the played sound up with it from here.
+struct PlayerRenderNews {
+  bool SongBegan = false;
+  uint32_t AskedAt = 0;
+};
 
 // Bytes of the pool the playing module holds (0 when idle).
 size_t PlayerPoolBytesUsed();

@@ -29,9 +29,20 @@
 namespace {
 
 constexpr size_t SoundQueueFrames = RecorderQueueFrames * PlayerSampleRate / RetracesPerSecond;
-// How far the sound may run ahead of or behind the picture before it is cut or
-// filled: a quarter of a second.
+// How long sound that has not come (no audio device, a device slower than the clock)
+// is waited for before silence takes its place: a quarter of a second.
 constexpr uint64_t SoundSlack = PlayerSampleRate / 4;
+// How far ahead of the picture sound is kept for it (a device faster than the clock):
+// a second; what comes later than that is dropped.
+constexpr uint64_t SoundKeptAhead = PlayerSampleRate;
+// In the window the sound is played ahead in blocks, and a song's sound arrives up to a
+// block (2,048 frames) after the retrace it belongs to, placed there by the back end:
+// the sound that far behind the picture is held back from the file, because a song
+// that begins may still replace it. Headless, sound comes in lockstep and goes at once.
+constexpr uint64_t RealTimeHold = 4096;
+// What is kept of the sound before the first frame: the window plays ahead, so the
+// sound of the first frames may come before them.
+constexpr uint64_t SoundBeforeFirstFrame = 2 * RealTimeHold;
 
 struct FrameSlot {
   uint8_t Screen[VgaBytes];
@@ -76,10 +87,15 @@ struct Session {
   uint32_t FirstRetrace = 0;
   uint64_t Frames = 0;           // frames handed over
   uint64_t SoundSent = 0;        // sound frames handed over
-  std::vector<int16_t> Ahead;    // sound not yet due: the picture has not reached it
+  // Sound not yet sent, from frame AheadAt of the show's timeline of sound on.
+  std::vector<int16_t> Ahead;
+  uint64_t AheadAt = 0;
   bool Overflowed = false;
 
   uint64_t Due(uint64_t frames) const { return SoundDue(FirstRetrace + frames) - SoundDue(FirstRetrace); }
+  // Where on the timeline the next frame of sound to send is.
+  uint64_t Next() const { return SoundDue(FirstRetrace) + SoundSent; }
+  uint64_t AheadEnd() const { return AheadAt + Ahead.size() / 2; }
 };
 
 Session* Current = nullptr;          // taking frames, or waiting for its first
@@ -112,24 +128,51 @@ void SendSilence(Session& s, uint64_t frames) {
   }
 }
 
-// Hands over the sound that the frames so far have reached, and keeps the sound
-// within the slack of the picture.
-void Settle(Session& s) {
-  uint64_t due = s.Due(s.Frames);
-  size_t ahead = s.Ahead.size() / 2;
-  if (s.SoundSent < due && ahead > 0) {
-    size_t now = static_cast<size_t>(std::min<uint64_t>(ahead, due - s.SoundSent));
+// Forgets the kept sound before frame `at` of the timeline.
+void DropKeptBefore(Session& s, uint64_t at) {
+  if (s.Ahead.empty() || s.AheadAt >= at) return;
+  uint64_t gone = std::min<uint64_t>(at - s.AheadAt, s.Ahead.size() / 2);
+  s.Ahead.erase(s.Ahead.begin(), s.Ahead.begin() + static_cast<std::ptrdiff_t>(2 * gone));
+  s.AheadAt += gone;
+}
+
+// Sends the sound of the timeline up to frame `until`, as far as it has come; silence
+// where none will come (a gap before sound that has come) and, with fill, where none
+// has come yet.
+void SendUpTo(Session& s, uint64_t until, bool fill) {
+  DropKeptBefore(s, s.Next());
+  while (s.Next() < until) {
+    const uint64_t next = s.Next();
+    if (s.Ahead.empty() || s.AheadAt > next) {
+      if (s.Ahead.empty() && !fill) return;
+      const uint64_t gapEnd = s.Ahead.empty() ? until : std::min(s.AheadAt, until);
+      SendSilence(s, gapEnd - next);
+      s.SoundSent += gapEnd - next;
+      continue;
+    }
+    const size_t now = static_cast<size_t>(std::min<uint64_t>(s.AheadEnd() - next, until - next));
     SendSound(s, s.Ahead.data(), now);
     s.Ahead.erase(s.Ahead.begin(), s.Ahead.begin() + static_cast<std::ptrdiff_t>(2 * now));
+    s.AheadAt += now;
     s.SoundSent += now;
-    ahead -= now;
   }
-  if (ahead > SoundSlack) {
-    s.Ahead.erase(s.Ahead.begin(), s.Ahead.begin() + static_cast<std::ptrdiff_t>(2 * (ahead - SoundSlack)));
-  }
-  if (s.SoundSent + SoundSlack < due) {
-    SendSilence(s, due - SoundSlack - s.SoundSent);
-    s.SoundSent = due - SoundSlack;
+}
+
+// Hands over the sound that the frames so far have reached, and keeps the sound
+// within reach of the picture.
+void Settle(Session& s) {
+  uint64_t due = SoundDue(s.FirstRetrace + s.Frames);
+  const uint64_t start = SoundDue(s.FirstRetrace);
+  if (s.RealTime) due = due > start + RealTimeHold ? due - RealTimeHold : start;
+  SendUpTo(s, due, false);
+  if (s.Next() + SoundSlack < due) SendUpTo(s, due - SoundSlack, true);
+  const uint64_t keptTo = due + SoundKeptAhead;
+  if (s.AheadEnd() > keptTo) {
+    if (s.AheadAt >= keptTo) {
+      s.Ahead.clear();
+    } else {
+      s.Ahead.resize(static_cast<size_t>(2 * (keptTo - s.AheadAt)));
+    }
   }
 }
 
@@ -327,17 +370,7 @@ void EndCurrent(const std::string& nothingRecorded) {
   Session* s = Current;
   if (s == nullptr) return;
   Current = nullptr;
-  if (s->Format->Sound && s->Frames > 0) {
-    uint64_t due = s->Due(s->Frames);
-    size_t ahead = s->Ahead.size() / 2;
-    if (s->SoundSent < due) {
-      size_t now = static_cast<size_t>(std::min<uint64_t>(ahead, due - s->SoundSent));
-      SendSound(*s, s->Ahead.data(), now);
-      s->SoundSent += now;
-      SendSilence(*s, due - s->SoundSent);
-      s->SoundSent = due;
-    }
-  }
+  if (s->Format->Sound && s->Frames > 0) SendUpTo(*s, SoundDue(s->FirstRetrace + s->Frames), true);
   s->Ahead.clear();
   LastFrames = s->Frames;
   LastSound = s->SoundSent;
@@ -721,11 +754,39 @@ void RecorderFrame(uint32_t retrace, const uint8_t* screen, const uint8_t* dac) 
   if (s->Format->Sound) Settle(*s);
 }
 
-void RecorderSamples(const int16_t* stereo, size_t frames) {
+void RecorderSamples(const int16_t* stereo, size_t frames, uint64_t position) {
   Session* s = Current;
-  // Sound from before the first frame belongs to no picture.
-  if (s == nullptr || s->Frames == 0 || !s->Format->Sound) return;
+  if (s == nullptr || !s->Format->Sound || frames == 0) return;
+  if (s->Ahead.empty()) {
+    s->AheadAt = position;
+  } else if (position < s->AheadEnd()) {
+    // A song began and its sound belongs earlier: it replaces what was kept from there.
+    if (position <= s->AheadAt) {
+      s->Ahead.clear();
+      s->AheadAt = position;
+    } else {
+      s->Ahead.resize(static_cast<size_t>(2 * (position - s->AheadAt)));
+    }
+  } else if (position > s->AheadEnd()) {
+    // A song that belongs later: silence until it, as far as the kept sound may reach.
+    uint64_t gap = position - s->AheadEnd();
+    if (gap > SoundKeptAhead) {
+      s->Ahead.clear();
+      s->AheadAt = position;
+    } else {
+      s->Ahead.insert(s->Ahead.end(), static_cast<size_t>(2 * gap), int16_t{0});
+    }
+  }
   s->Ahead.insert(s->Ahead.end(), stereo, stereo + 2 * frames);
+  if (s->Frames == 0) {
+    // No picture yet: only the latest sound is kept, for the first frames.
+    if (s->Ahead.size() / 2 > SoundBeforeFirstFrame) {
+      uint64_t gone = s->Ahead.size() / 2 - SoundBeforeFirstFrame;
+      s->Ahead.erase(s->Ahead.begin(), s->Ahead.begin() + static_cast<std::ptrdiff_t>(2 * gone));
+      s->AheadAt += gone;
+    }
+    return;
+  }
   Settle(*s);
 }
 

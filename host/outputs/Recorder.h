@@ -75,12 +75,15 @@ bool Recording();
 const std::string& RecorderPartPath();
 // Each presented frame, once, with the retrace it is shown at.
 void RecorderFrame(uint32_t retrace, const uint8_t* screen, const uint8_t* dac);
-// The sound as it was rendered, in order. The recording's sound follows its frames:
-// by its end, exactly the sound of its retraces (48,000 / 70 frames of sound each,
-// the fraction carried), to the sample; sound that runs more than a quarter of a
-// second ahead of or behind the picture (a pause, no audio device) is dropped or
-// filled with silence.
-void RecorderSamples(const int16_t* stereo, size_t frames);
+// The sound as it was rendered, in order, with where its first frame is on the show's
+// timeline of sound (frame N plays with retrace N x 70 / 48,000; a back end that plays
+// ahead moves a song's sound back to its retrace, so that position may step back or on
+// where a song begins). The recording's sound is the timeline's from its first frame's
+// retrace: by its end, exactly the sound of its retraces (48,000 / 70 frames each, the
+// fraction carried), to the sample. Sound later than a quarter of a second is filled
+// with silence (no audio device), sound more than a second ahead of the picture is
+// dropped, and sound that a later position replaces is never sent.
+void RecorderSamples(const int16_t* stereo, size_t frames, uint64_t position);
 // Ends the recordings: ffmpeg gets the end of both streams and finishes the file, which
 // then takes its name, and this waits for every recording still being finished (a line
 // on standard error says so when the wait is long or a signal ended the run, and a

@@ -50,9 +50,12 @@ struct HostBackEnd {
   const BackEnd* Machine;
   // With KeepSound: up to frames stereo frames of what was played since the last call,
   // at the viewer's volume, into stereo; the count taken. dropped gets the frames lost
-  // meanwhile (a full buffer), to be heard as silence after those taken. nullptr: the
-  // back end keeps no sound.
-  size_t (*TakeSound)(int16_t* stereo, size_t frames, uint64_t& dropped);
+  // meanwhile (a full buffer), to be heard as silence after those taken. position gets
+  // where the first frame taken is on the show's own timeline of sound (frame N of it
+  // plays with retrace N x 70 / 48,000, as headless renders it): a back end that plays
+  // ahead in blocks of its own starts a song later than its retrace, and says where the
+  // song's sound belongs. nullptr: the back end keeps no sound.
+  size_t (*TakeSound)(int16_t* stereo, size_t frames, uint64_t& dropped, uint64_t& position);
   // The frames are shown as the show plays, on the wall clock (not a virtual one).
   bool RealTime;
 };

@@ -19,6 +19,7 @@ uint64_t RenderedFrames = 0;   // sound frames made since start
 bool KeepSound = false;
 std::vector<int16_t> Kept;     // rendered and not yet taken
 size_t KeptTaken = 0;          // stereo frames of Kept already taken
+uint64_t TakenFrames = 0;      // frames taken since start: rendered in lockstep, the timeline
 
 bool HeadlessStart(const BackEndSettings& settings) {
   Clock = 0;
@@ -27,6 +28,7 @@ bool HeadlessStart(const BackEndSettings& settings) {
   KeepSound = settings.KeepSound;
   Kept.clear();
   KeptTaken = 0;
+  TakenFrames = 0;
   return true;
 }
 
@@ -60,12 +62,14 @@ void HeadlessRetraceEnded(uint32_t count) {
 // No key comes but those of the script, which the host types.
 bool HeadlessKeysMayArrive() { return false; }
 
-size_t HeadlessTakeSound(int16_t* stereo, size_t frames, uint64_t& dropped) {
+size_t HeadlessTakeSound(int16_t* stereo, size_t frames, uint64_t& dropped, uint64_t& position) {
   dropped = 0;
+  position = TakenFrames;
   const size_t left = Kept.size() / 2 - KeptTaken;
   const size_t taken = frames < left ? frames : left;
   if (taken > 0) std::memcpy(stereo, Kept.data() + 2 * KeptTaken, taken * 2 * sizeof(int16_t));
   KeptTaken += taken;
+  TakenFrames += taken;
   if (KeptTaken == Kept.size() / 2) {
     Kept.clear();
     KeptTaken = 0;

@@ -86,3 +86,45 @@ void SampleRing::Clear() {
   Read.store(Written.load(std::memory_order_acquire), std::memory_order_release);
   DroppedSeen = Dropped.load(std::memory_order_relaxed);
 }
+
+void SoundMarkRing::Put(const SoundMark& mark) {
+  uint64_t written = Written.load(std::memory_order_relaxed);
+  if (written - Read.load(std::memory_order_acquire) >= Capacity) return;
+  Marks[written % Capacity] = mark;
+  Written.store(written + 1, std::memory_order_release);
+}
+
+bool SoundMarkRing::Peek(SoundMark& mark) const {
+  uint64_t read = Read.load(std::memory_order_relaxed);
+  if (read == Written.load(std::memory_order_acquire)) return false;
+  mark = Marks[read % Capacity];
+  return true;
+}
+
+void SoundMarkRing::Pop() {
+  uint64_t read = Read.load(std::memory_order_relaxed);
+  if (read != Written.load(std::memory_order_acquire)) Read.store(read + 1, std::memory_order_release);
+}
+
+void SoundMarkRing::Clear() { Read.store(Written.load(std::memory_order_acquire), std::memory_order_release); }
+
+size_t AlignedSound::Take(SampleRing& ring, SoundMarkRing& marks, int16_t* stereo, size_t frames, uint64_t& dropped,
+                          uint64_t& position) {
+  SoundMark mark;
+  while (marks.Peek(mark) && mark.Stream <= Taken) {
+    Shift = static_cast<int64_t>(mark.Timeline) - static_cast<int64_t>(mark.Stream);
+    marks.Pop();
+  }
+  // Up to the next mark only: the frames after it are placed by it.
+  if (marks.Peek(mark) && mark.Stream - Taken < frames) frames = static_cast<size_t>(mark.Stream - Taken);
+  size_t taken = ring.Take(stereo, frames, dropped);
+  int64_t at = static_cast<int64_t>(Taken) + Shift;
+  position = at > 0 ? static_cast<uint64_t>(at) : 0;
+  Taken += taken + dropped;
+  return taken;
+}
+
+void AlignedSound::Clear() {
+  Taken = 0;
+  Shift = 0;
+}

@@ -54,3 +54,46 @@ class SampleRing {
   std::atomic<uint64_t> Dropped{0};   // frames refused, ever (producer stores)
   uint64_t DroppedSeen = 0;           // consumer's own
 };
+
+// Where played sound meets the show's timeline: from frame Stream of what the audio side
+// made (frames put into a SampleRing, dropped ones included) the sound is the show's
+// from its frame Timeline on. The audio side puts one when a song begins; the show's
+// thread takes them in order. Single producer, single consumer, neither waits; a mark
+// that finds the ring full is lost, and the sound keeps the alignment it had.
+struct SoundMark {
+  uint64_t Stream = 0;
+  uint64_t Timeline = 0;
+};
+
+class SoundMarkRing {
+ public:
+  static constexpr size_t Capacity = 16;
+
+  // Producer side: before the frames from mark.Stream on are put into their ring, so
+  // that a consumer who takes them finds the mark.
+  void Put(const SoundMark& mark);
+  // Consumer side: the oldest mark not yet popped; false when there is none.
+  bool Peek(SoundMark& mark) const;
+  void Pop();
+  // Consumer side, with the producer stopped.
+  void Clear();
+
+ private:
+  SoundMark Marks[Capacity];
+  std::atomic<uint64_t> Written{0};
+  std::atomic<uint64_t> Read{0};
+};
+
+// The show's thread's side of a back end that plays ahead: takes from ring, marks and
+// all, and tells where what it took is on the show's timeline. Before the first mark the
+// stream is the timeline (all silence until a song begins).
+class AlignedSound {
+ public:
+  size_t Take(SampleRing& ring, SoundMarkRing& marks, int16_t* stereo, size_t frames, uint64_t& dropped,
+              uint64_t& position);
+  void Clear();
+
+ private:
+  uint64_t Taken = 0;   // stream frames handed on, dropped ones included
+  int64_t Shift = 0;    // timeline minus stream
+};

@@ -15,7 +15,8 @@ uint64_t Clock = 0;   // machine nanoseconds
 // Opens the devices: a window or a canvas, an audio output at PlayerSampleRate (the
 // audio callback then calls PlayerRender, applies ApplyVolume with ViewerVolumePlayed(),
 // set from settings.Volume and settings.Muted by ViewerVolumeStart, and,
-// when settings.KeepSound, puts the frames in a SampleRing for TemplateTakeSound).
+// when settings.KeepSound, puts the frames in a SampleRing for TemplateTakeSound, and a
+// SoundMark there when PlayerRender's news says a song began).
 // Returns whether a sound output is there: the simulated Sound Blaster answers only
 // then. A device that cannot be opened says why on standard error and calls Halt.
 bool TemplateStart(const BackEndSettings& settings) {
@@ -64,11 +65,13 @@ void TemplateRetraceEnded(uint32_t count) { (void)count; }
 bool TemplateKeysMayArrive() { return false; }
 
 // With settings.KeepSound: what was played since the last call, as described in
-// BackEnds.h. This one plays nothing.
-size_t TemplateTakeSound(int16_t* stereo, size_t frames, uint64_t& dropped) {
+// BackEnds.h (AlignedSound does it for a SampleRing and its marks). This one plays
+// nothing.
+size_t TemplateTakeSound(int16_t* stereo, size_t frames, uint64_t& dropped, uint64_t& position) {
   (void)stereo;
   (void)frames;
   dropped = 0;
+  position = 0;
   return 0;
 }
 

@@ -64,6 +64,9 @@ int MouseX = 0, MouseY = 0;
 constexpr int MouseSlack = 8;
 bool KeepSound = false;   // the callback hands its sound over for the host (--wav, --record)
 SampleRing Played;
+SoundMarkRing PlayedMarks;   // where the songs began in Played
+AlignedSound PlayedTaken;
+uint64_t PlayedFrames = 0;   // the audio callback's: frames made since the device opened
 const char* (*Screenshot)(const uint8_t* screen, const uint8_t* dac) = nullptr;
 void (*Typed)(uint8_t character, uint8_t scanCode) = nullptr;
 bool (*Interrupted)() = nullptr;
@@ -249,9 +252,18 @@ void OpenWindowAndRenderer() {
 void AudioCallback(void*, Uint8* stream, int length) {
   auto* samples = reinterpret_cast<int16_t*>(stream);
   size_t frames = static_cast<size_t>(length) / 4;
-  PlayerRender(samples, frames);
+  PlayerRenderNews news;
+  PlayerRender(samples, frames, PlayerSampleRate, &news);
   ApplyVolume(samples, frames, ViewerVolumePlayed());
-  if (KeepSound) Played.Put(samples, frames);
+  if (KeepSound) {
+    // A song begins with a block, up to a block later than the retrace it was asked at
+    // (headless, it begins with that retrace's sound): the mark puts it back there.
+    if (news.SongBegan) {
+      PlayedMarks.Put(SoundMark{PlayedFrames, uint64_t{news.AskedAt} * PlayerSampleRate / RetracesPerSecond});
+    }
+    Played.Put(samples, frames);
+  }
+  PlayedFrames += frames;
 }
 
 bool OpenAudio() {
@@ -539,6 +551,9 @@ bool WindowStart(const BackEndSettings& settings) {
   Interrupted = settings.Interrupted;
   Typed = settings.Typed;
   Played.Clear();
+  PlayedMarks.Clear();
+  PlayedTaken.Clear();
+  PlayedFrames = 0;
   // The host catches the signals itself; SDL would leave one that
   // the shell had set to be ignored as it was.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -751,8 +766,8 @@ void WindowPresent(const uint8_t* screen, const uint8_t* dac) {
 
 void WindowRetraceEnded(uint32_t) {}
 
-size_t WindowTakeSound(int16_t* stereo, size_t frames, uint64_t& dropped) {
-  return Played.Take(stereo, frames, dropped);
+size_t WindowTakeSound(int16_t* stereo, size_t frames, uint64_t& dropped, uint64_t& position) {
+  return PlayedTaken.Take(Played, PlayedMarks, stereo, frames, dropped, position);
 }
 
 // The real keyboard may always type one more.

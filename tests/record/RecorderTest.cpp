@@ -213,7 +213,7 @@ TEST_F(RecorderCounts, InLockstepEveryFrameAndEverySampleGoesThroughInOrder) {
     std::vector<int16_t> samples(2 * count);
     for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(sent.size() + i);
     sent.insert(sent.end(), samples.begin(), samples.end());
-    RecorderSamples(samples.data(), count);
+    RecorderSamples(samples.data(), count, Due(k - 1));
   }
   ASSERT_TRUE(RecorderFinish());
   EXPECT_FALSE(Recording());
@@ -232,7 +232,7 @@ TEST_F(RecorderCounts, TheLastFramesSoundIsFilledToTheSample) {
   Frame();
   Frame();
   std::vector<int16_t> some(2 * 100, 5);
-  RecorderSamples(some.data(), 100);
+  RecorderSamples(some.data(), 100, 0);
   ASSERT_TRUE(RecorderFinish());
   std::vector<int16_t> sound = Sound();
   ASSERT_EQ(sound.size(), 2 * Due(2));
@@ -241,27 +241,67 @@ TEST_F(RecorderCounts, TheLastFramesSoundIsFilledToTheSample) {
   EXPECT_EQ(VideoBytes(), 2 * FrameBytes);
 }
 
-TEST_F(RecorderCounts, SoundFromBeforeTheFirstFrameOrFarAheadOfThePictureIsDropped) {
+TEST_F(RecorderCounts, SoundGoesWhereItsPositionSaysAndNothingBeforeTheFirstFrameOrFarAhead) {
+  // In the window (sound comes ahead of its frames and is held back), from retrace 70.
   Options.Shape = Aspect::Square;
+  Retrace = 70;
+  const uint64_t start = Due(70);
   RecorderStart(Options, true);
-  std::vector<int16_t> early(2 * 1000, 7);
-  RecorderSamples(early.data(), 1000);   // no frame yet
+  std::vector<int16_t> before(2 * 1000, 7);
+  RecorderSamples(before.data(), 1000, start - 1000);   // the second before: not the clip's
+  std::vector<int16_t> early(2 * 500, 8);
+  RecorderSamples(early.data(), 500, start);   // the first frame's, come before it
   Frame();
-  // Two seconds at once, numbered, then only frames: the sound is held to a quarter
-  // of a second ahead of the picture, and what is kept is the newest.
+  // Two seconds at once, numbered: a second of it past the picture is kept, the rest is
+  // dropped, and the picture that goes on without more sound gets silence there.
   std::vector<int16_t> burst(2 * 96000);
   for (size_t i = 0; i < burst.size(); ++i) burst[i] = static_cast<int16_t>(i / 2 % 30000);
-  RecorderSamples(burst.data(), 96000);
-  for (int k = 0; k < 9; ++k) Frame();
+  RecorderSamples(burst.data(), 96000, start + 500);
+  for (int k = 0; k < 100; ++k) Frame();
   ASSERT_TRUE(RecorderFinish());
   std::vector<int16_t> sound = Sound();
-  ASSERT_EQ(sound.size(), 2 * Due(10));
-  EXPECT_EQ(VideoBytes(), 10 * FrameBytes);
-  // The first frame's share came first; nothing of the early sound.
-  for (size_t i = 0; i < 2 * Due(1); ++i) ASSERT_EQ(sound[i], static_cast<int16_t>(i / 2 % 30000)) << i;
-  // Then the sound from a quarter of a second before the burst's end.
-  size_t resumed = 96000 - PlayerSampleRate / 4;
-  EXPECT_EQ(sound[2 * Due(1)], static_cast<int16_t>(resumed % 30000));
+  ASSERT_EQ(sound.size(), 2 * (Due(171) - start));
+  EXPECT_EQ(VideoBytes(), 101 * FrameBytes);
+  const uint64_t keptTo = start + PlayerSampleRate;   // a second past where the picture was
+  for (uint64_t at = start; at < Due(171); ++at) {
+    const size_t i = static_cast<size_t>(2 * (at - start));
+    const int16_t wanted = at < start + 500 ? 8 : at < keptTo ? static_cast<int16_t>((at - start - 500) % 30000) : 0;
+    ASSERT_EQ(sound[i], wanted) << "at " << at - start;
+    ASSERT_EQ(sound[i + 1], wanted) << "at " << at - start;
+  }
+}
+
+// A song the window began a block late comes with the place it belongs: it replaces
+// what was kept from there, or leaves silence before it; sound already in the file stays.
+TEST_F(RecorderCounts, ASongsPositionReplacesTheKeptSoundOrLeavesSilenceBeforeIt) {
+  struct Case {
+    const char* Name;
+    uint64_t SongAt;   // where the song's sound belongs, after 3,000 frames of 1s
+  };
+  for (const Case& c : {Case{"back into what was kept", 2000}, Case{"at the end of it", 3000},
+                        Case{"later, with a gap", 3500}, Case{"before all that was kept", 0}}) {
+    SCOPED_TRACE(c.Name);
+    TearDown();
+    SetUp();
+    Retrace = 0;
+    RecorderStart(Options, true);
+    Frame();
+    std::vector<int16_t> ones(2 * 3000, 1);
+    RecorderSamples(ones.data(), 3000, 0);
+    std::vector<int16_t> song(2 * 4000, 2);
+    RecorderSamples(song.data(), 4000, c.SongAt);
+    for (int k = 0; k < 14; ++k) Frame();   // 10,285 frames of sound
+    ASSERT_TRUE(RecorderFinish());
+    std::vector<int16_t> sound = Sound();
+    ASSERT_EQ(sound.size(), 2 * Due(15));
+    for (uint64_t at = 0; at < Due(15); ++at) {
+      const int16_t wanted = at < std::min<uint64_t>(c.SongAt, 3000) ? 1
+                             : at < c.SongAt                          ? 0
+                             : at < c.SongAt + 4000                   ? 2
+                                                                      : 0;
+      ASSERT_EQ(sound[static_cast<size_t>(2 * at)], wanted) << "at " << at;
+    }
+  }
 }
 
 TEST_F(RecorderCounts, WithoutSoundThePictureGetsSilenceToTheSample) {
@@ -285,7 +325,7 @@ class RecorderClips : public RecorderCounts {
       size_t count = static_cast<size_t>(Due(r + 1) - Due(r));
       std::vector<int16_t> samples(2 * count);
       for (size_t i = 0; i < count; ++i) samples[2 * i] = samples[2 * i + 1] = static_cast<int16_t>((Due(r) + i) % 30000);
-      RecorderSamples(samples.data(), count);
+      RecorderSamples(samples.data(), count, Due(r));
     }
   }
   // The run's sound from retrace a to retrace b, numbered as Run numbers it.
@@ -357,7 +397,7 @@ TEST_F(RecorderCounts, InTheWindowAnEncoderThatFallsBehindEndsTheRecordingNotThe
   // Far more than the queue holds, at once: none of them may wait for ffmpeg.
   for (; shown < 3 * RecorderQueueFrames; ++shown) {
     Frame();
-    RecorderSamples(some.data(), 686);
+    RecorderSamples(some.data(), 686, 686 * uint64_t{shown});
   }
   bool stillRecording = Recording();
   uint64_t kept = RecordedFrames();
@@ -404,6 +444,49 @@ TEST(SampleRingTest, HandsOverInOrderAcrossTheWrapAndCountsWhatItDropped) {
   ring.Put(in.data(), 10);
   ring.Clear();
   EXPECT_EQ(ring.Take(all.data(), 10, dropped), 0u);
+}
+
+// The window's side of the played sound: before any mark the stream is the timeline; a
+// song's mark moves what follows it to where the song belongs, and a take never runs
+// across a mark.
+TEST(AlignedSoundTest, PlacesWhatFollowsEachMarkWhereTheMarkSays) {
+  static SampleRing ring;
+  SoundMarkRing marks;
+  AlignedSound taker;
+  std::vector<int16_t> block(2 * 2048, 1);
+  ring.Put(block.data(), 2048);
+  marks.Put(SoundMark{2048, 1500});   // a song asked for 548 frames before its block
+  ring.Put(block.data(), 2048);
+  marks.Put(SoundMark{4096, 5000});   // and one that belongs 904 frames after
+  ring.Put(block.data(), 2048);
+  std::vector<int16_t> out(2 * 8192);
+  struct Take {
+    size_t Taken;
+    uint64_t Position;
+  };
+  std::vector<Take> takes;
+  for (;;) {
+    uint64_t dropped = 0, position = 0;
+    size_t taken = taker.Take(ring, marks, out.data(), 8192, dropped, position);
+    if (taken == 0) break;
+    takes.push_back({taken, position});
+  }
+  ASSERT_EQ(takes.size(), 3u);
+  EXPECT_EQ(takes[0].Taken, 2048u);
+  EXPECT_EQ(takes[0].Position, 0u);
+  EXPECT_EQ(takes[1].Taken, 2048u);
+  EXPECT_EQ(takes[1].Position, 1500u);
+  EXPECT_EQ(takes[2].Taken, 2048u);
+  EXPECT_EQ(takes[2].Position, 5000u);
+  // A full ring of marks loses the newest, not the order.
+  for (uint64_t i = 0; i < SoundMarkRing::Capacity + 4; ++i) marks.Put(SoundMark{10000 + i, i});
+  SoundMark mark;
+  for (uint64_t i = 0; i < SoundMarkRing::Capacity; ++i) {
+    ASSERT_TRUE(marks.Peek(mark));
+    EXPECT_EQ(mark.Timeline, i);
+    marks.Pop();
+  }
+  EXPECT_FALSE(marks.Peek(mark));
 }
 
 TEST(Volume, ScalesEverySampleTowardsZero) {

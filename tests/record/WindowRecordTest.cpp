@@ -1,7 +1,7 @@
 // The real program recording in a window on a virtual X display (Xvfb, started here),
 // its sound through SDL's disk device, to stand-ins for ffmpeg that read the picture
 // slowly or not at all: the show keeps its 70 frames a second, the recording's sound
-// stays in step with the headless run's to within a frame, and an encoder too far
+// is the headless run's, in step to within a frame, and an encoder too far
 // behind ends the recording, not the show.
 #include <gtest/gtest.h>
 
@@ -140,6 +140,9 @@ TEST_F(WindowRecordTest, ASlowEncoderNeitherSlowsTheShowNorMovesTheSoundOffItsPi
   int64_t first = 0;
   ASSERT_TRUE(OffsetOf(sound, headless, 0, Due(from), 0, 48000 / 4, first))
       << "the recording's sound is not the show's";
+  // The window starts a song up to a block of its audio device late; the recording puts
+  // its sound back where the song's retrace has it.
+  EXPECT_LT(std::abs(first), FrameSamples) << "the sound is a frame or more off its picture";
   std::vector<int64_t> offsets;
   for (int64_t at = 0; at + 400 < Due(to) - Due(from); at += Due(1) * 35) {
     int64_t offset = 0;
