@@ -6,6 +6,7 @@
 // operations only: walks of 65,535 entries made this a few dozen inputs a second.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "FuzzSupport.h"
 #include "linkfile/FileAccess.h"
@@ -14,6 +15,12 @@
 namespace {
 
 constexpr uint16_t LongestWalk = 3400;
+// A walk reads the directory through the handle's one 64 KB buffer: a long one reads as
+// a short one does, only for longer, until the 16-bit products wrap from WrapsFrom on.
+// The counts in between get the entry operations only, and the wrapping ones one walk
+// of each kind (the stepped one and the straight one).
+constexpr uint16_t ShortWalk = 64;
+constexpr uint16_t WrapsFrom = 65536 / 20 + 1;   // 20 x N passes 65,535
 
 }  // namespace
 
@@ -31,12 +38,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LinkEntryName(link, count);
   LinkEntryName(link, 0);
   if (count > LongestWalk) return 0;
+  const bool shortWalk = count <= ShortWalk;
+  if (!shortWalk && count < WrapsFrom) return 0;
   const std::string first = count > 0 ? LinkEntryName(link, 1) : std::string();
   // Each lookup walks the whole directory, found or not: each way of a name to match (as
   // stored, in other case, the zeros of an empty field, none) once through each walk.
   FuzzRun([&] { DatafileOffset(link, first); });
-  FuzzRun([&] { DatafileSize(link, "scroll1.txt"); });
-  for (const std::string& name : {first, std::string("TALVIKS.PCX"), std::string()}) {
+  if (shortWalk) FuzzRun([&] { DatafileSize(link, "scroll1.txt"); });
+  const std::vector<std::string> names = shortWalk
+                                             ? std::vector<std::string>{first, "TALVIKS.PCX", std::string()}
+                                             : std::vector<std::string>{"TALVIKS.PCX"};
+  for (const std::string& name : names) {
     FuzzRun([&] {
       uint16_t handle = NoHandle;
       OpenDatafile(handle, link, name);
