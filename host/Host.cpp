@@ -110,7 +110,8 @@ void PolicyPresent(const uint8_t* screen, const uint8_t* dac) {
     std::string reason;
     if (!WritePng(shot.File.c_str(), screen, dac, reason)) {
       std::fprintf(stderr, "xmasdemo: cannot write the snapshot %s: %s\n", shot.File.c_str(), reason.c_str());
-      Halt(2);
+      // A signal that ended a wait for the snapshot's reader ends the run as it asks.
+      Halt(HostSignalExit() != 0 ? HostSignalExit() : 2);
     }
   }
   Chosen->Present(screen, dac);

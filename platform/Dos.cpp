@@ -63,7 +63,7 @@ void Halt(int code) {
   DosCloseAll();
   InstalledBackEnd().Stop();
   TraceEvent("exit %d", EndCode);
-  if (!TraceClose()) HaltFailed(2);
+  if (!TraceClose()) HaltFailed(TraceFailureCode());
   code = EndCode;
   std::fflush(stdout);
   std::fflush(stderr);

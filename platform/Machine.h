@@ -22,6 +22,9 @@ void VideoReset();
 bool TraceOpen(const char* path, std::string* reason = nullptr);
 // False when the trace could not be written whole (it is then removed).
 bool TraceClose();
+// The code a run ends with for the trace that could not be written: 2, or the signal's
+// (128 + N) when one ended a wait for the trace's reader.
+int TraceFailureCode();
 // Once a frame, so that a run killed from outside leaves its trace up to that frame.
 void TraceFlush();
 

@@ -21,19 +21,22 @@ bool OutputCreate(OutputStream& file, const std::string& path, std::string& reas
   // waits for us is there, and the open goes through at once). Emptied only below, once
   // it is known to be a plain file that is really written now.
   OsError error = OsCreate(path, OsCreateMode::Keep, opened, true);
-  if (!error) error = OsStreamOfFile(opened, "wb", file.Stream);
-  if (error) {
-    file.Stream = nullptr;
-    reason = error.Kind == OsErrorKind::WouldBlock ? std::string("nothing reads from it") : OsErrorText(error);
-    return false;
-  }
-  const OsFile descriptor = OsFileOfStream(file.Stream);
   OsFileInfo info;
-  if (!OsInfoOfFile(descriptor, info)) {
+  if (!error && !OsInfoOfFile(opened, info)) {
     file.Regular = info.Kind == OsFileKind::Regular;
     file.Id = info.Id;
   }
+  // A pipe or a device waits for its reader, as long as it takes, but a signal ends
+  // the wait; a plain file is the C library's own stream.
+  if (!error) error = file.Regular ? OsStreamOfFile(opened, "wb", file.Stream) : OsStreamOfOutput(opened, file.Stream);
+  if (error) {
+    file.Stream = nullptr;
+    file.Regular = false;
+    reason = error.Kind == OsErrorKind::WouldBlock ? std::string("nothing reads from it") : OsErrorText(error);
+    return false;
+  }
   if (file.Regular) {
+    const OsFile descriptor = opened;
     // A full disk refuses the first byte: find that out now, not minutes into the show.
     size_t done = 0;
     error = OsTruncate(descriptor, 0);
@@ -126,7 +129,15 @@ void OutputDiscard(OutputStream& file) {
 }
 
 std::string OutputReason(const OutputStream& file) {
+  if (OutputInterrupted(file)) return "its reader stopped reading, and a signal ended the wait";
   return OsErrorText(file.Error ? file.Error : OsErrorOf(OsErrorKind::DeviceFault));
+}
+
+bool OutputInterrupted(const OutputStream& file) { return file.Error.Kind == OsErrorKind::Interrupted; }
+
+int OutputFailureCode(const OutputStream& file) {
+  const int signalled = OsInterruptExitCode();
+  return OutputInterrupted(file) && signalled != 0 ? signalled : 2;
 }
 
 void OutputFailed(OutputStream& file, const char* what) {

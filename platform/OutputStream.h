@@ -2,7 +2,8 @@
 // nothing: it is created and written to before anything depends on it, so a missing or
 // read-only folder or a full disk shows at once; every write is checked; and a file
 // that could not be written whole is removed rather than left cut off. A device or a
-// pipe (/dev/stdout, /dev/full) is written like a file but never removed.
+// pipe (/dev/stdout, /dev/full) is written like a file but never removed; a write to
+// it waits while its reader takes its time, and a signal ends that wait.
 #pragma once
 
 #include <cstddef>
@@ -39,8 +40,14 @@ bool OutputFlush(OutputStream& file);
 bool OutputClose(OutputStream& file);
 // Closes and removes the file, when it is a plain file and still the one created.
 void OutputDiscard(OutputStream& file);
-// Why the file failed, as strerror says it.
+// Why the file failed, as strerror says it (or that a signal ended a wait for its reader).
 std::string OutputReason(const OutputStream& file);
+// Whether a signal cut a write short: the reader of a pipe or a device stopped taking
+// bytes, and the write's wait for room was ended.
+bool OutputInterrupted(const OutputStream& file);
+// The code a run ends with when the file failed: that signal's (128 + N) when one cut
+// the write short, 2 otherwise.
+int OutputFailureCode(const OutputStream& file);
 // Says on standard error that the file (what: "trace file", ...) could not be written
 // and why, and removes what was written.
 void OutputFailed(OutputStream& file, const char* what);

@@ -27,14 +27,18 @@ bool TraceClose() {
   return false;
 }
 
+int TraceFailureCode() { return OutputFailureCode(TraceFile); }
+
 void TraceFlush() {
   if (TraceFile.Stream == nullptr || OutputFlush(TraceFile)) return;
-  // A trace with a hole in it would mislead whoever reads it: the run ends here.
+  // A trace with a hole in it would mislead whoever reads it: the run ends here (as
+  // the signal asks, when one ended a wait for the trace's reader).
+  const int code = OutputFailureCode(TraceFile);
   OutputFailed(TraceFile, "trace file");
   if (Halting()) {
-    HaltFailed(2);
+    HaltFailed(code);
   } else {
-    Halt(2);
+    Halt(code);
   }
 }
 

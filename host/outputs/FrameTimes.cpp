@@ -28,14 +28,16 @@ void FrameTimesNote(uint32_t retrace, uint64_t nanos) {
   // Flushed once a second, so that a run killed from outside leaves most of its times.
   if (!OutputWrite(FrameTimes, line, static_cast<size_t>(length)) ||
       (retrace % RetracesPerSecond == 0 && !OutputFlush(FrameTimes))) {
+    const int code = OutputFailureCode(FrameTimes);
     OutputFailed(FrameTimes, "frame times file");
-    Halt(2);
+    Halt(code);
   }
 }
 
 void FrameTimesClose() {
   if (FrameTimes.Stream != nullptr && !OutputClose(FrameTimes)) {
+    const int code = OutputFailureCode(FrameTimes);
     OutputFailed(FrameTimes, "frame times file");
-    HaltFailed(2);
+    HaltFailed(code);
   }
 }

@@ -127,8 +127,9 @@ void WavOpen(const std::string& path) {
   // longest data a plain WAV can hold, as streamed WAVs do.
   const std::vector<uint8_t> header = WavHeader(Wav.Regular ? 0 : WavPlainDataLimit / 4);
   if (!OutputWrite(Wav, header.data(), header.size()) || !OutputFlush(Wav)) {
+    const int code = OutputFailureCode(Wav);
     OutputFailed(Wav, "WAV file");
-    Halt(2);
+    Halt(code);
   }
 }
 
@@ -139,13 +140,15 @@ void WavAppend(const int16_t* stereo, size_t frames) {
     size_t chunk = frames < sizeof bytes / 4 ? frames : sizeof bytes / 4;
     for (size_t i = 0; i < chunk * 2; ++i) PutLittle(bytes + 2 * i, static_cast<uint16_t>(stereo[i]), 2);
     if (!OutputWrite(Wav, bytes, chunk * 4)) {
-      // A full disk, a file-size limit: the recording would be cut off.
+      // A full disk, a file-size limit, a signal while the reader of a pipe held us:
+      // the recording would be cut off.
+      const int code = OutputFailureCode(Wav);
       OutputFailed(Wav, "WAV file");
       if (Halting()) {
-        HaltFailed(2);
+        HaltFailed(code);
         return;
       }
-      Halt(2);
+      Halt(code);
     }
     WavFrames += chunk;
     stereo += chunk * 2;
@@ -163,6 +166,7 @@ void WavClose() {
     written = false;
   }
   if (written && OutputClose(Wav)) return;
+  const int code = OutputFailureCode(Wav);
   OutputFailed(Wav, "WAV file");
-  HaltFailed(2);
+  HaltFailed(code);
 }

@@ -117,7 +117,14 @@ OsError OsInfoOfFile(OsFile file, OsFileInfo& info);
 // A standard C stream over an open file ("rb", "wb", "r+b"), which then owns it: fclose
 // closes both. The file is closed when no stream can be made.
 OsError OsStreamOfFile(OsFile file, const char* mode, std::FILE*& stream);
-// The file under a stream, still the stream's to close.
+// A C stream for writing to a pipe or a device (anything but a plain file), which then
+// owns the file as OsStreamOfFile's does. A write waits for as long as the reader takes,
+// but not past an interrupt from outside: once one has come, before the wait or during
+// it, a write that would wait fails with errno EINTR, and the stream with it. Where the
+// C library cannot be given such a writer (and on Windows), it is OsStreamOfFile's
+// "wb" stream. The file is closed when no stream can be made.
+OsError OsStreamOfOutput(OsFile file, std::FILE*& stream);
+// The file under a stream, still the stream's to close (NoOsFile for OsStreamOfOutput's).
 OsFile OsFileOfStream(std::FILE* stream);
 
 // --- Names ----------------------------------------------------------------------------
@@ -218,6 +225,9 @@ void OsHoldInterrupts();
 // ignored when the process started (a shell's background job) stays ignored; otherwise
 // it is caught too. Called again, it changes nothing.
 void OsCatchInterrupts(OsInterruptHandler handler, bool keepIgnored);
+// The exit code the first interrupt that came asks for (128 + its number on POSIX); 0
+// while none has come.
+int OsInterruptExitCode();
 // While wanted, a second interrupt of a kind goes to the handler as the first did,
 // instead of ending the process (a wait at the end that it should cut short).
 void OsWantSecondInterrupt(bool wanted);

@@ -105,14 +105,62 @@ OsInterruptHandler Interrupted = nullptr;
 // Which of EndingSignals have come once, and whether a second one is wanted too.
 std::atomic<bool> Came[std::size(EndingSignals)] = {};
 std::atomic<bool> SecondWanted{false};
+std::atomic<int> FirstExitCode{0};
 static_assert(std::atomic<bool>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free);
+
+// Made readable for good by the first ending interrupt (an eventfd, or a pipe's two
+// ends): a write that waits for a pipe polls it too, so an interrupt ends the wait
+// whether it landed before the wait began or during it, and on whichever thread.
+std::atomic<int> LatchRead{-1}, LatchWrite{-1};
+
+// Above the standard streams: made before anything else, it would otherwise take the
+// place of one that is closed, and get the program's messages.
+int AboveStandardStreams(int descriptor) {
+  if (descriptor < 0 || descriptor > 2) return descriptor;
+  const int lifted = fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
+  close(descriptor);
+  return lifted;
+}
+
+void OpenLatch() {
+  if (LatchRead.load() >= 0) return;
+#if defined(__linux__)
+  const int event = AboveStandardStreams(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (event < 0) return;
+  LatchWrite.store(event);
+  LatchRead.store(event);
+#else
+  int ends[2];
+  if (pipe(ends) != 0) return;
+  for (int& end : ends) {
+    end = AboveStandardStreams(end);
+    fcntl(end, F_SETFD, FD_CLOEXEC);
+    fcntl(end, F_SETFL, O_NONBLOCK);
+  }
+  if (ends[0] < 0 || ends[1] < 0) return;
+  LatchWrite.store(ends[1]);
+  LatchRead.store(ends[0]);
+#endif
+}
 
 void OnSignal(int number) {
+  const int savedErrno = errno;
   size_t which = 0;
   while (which + 1 < std::size(EndingSignals) && EndingSignals[which] != number) ++which;
   const bool again = Came[which].exchange(true, std::memory_order_relaxed);
   if (!again || SecondWanted.load(std::memory_order_relaxed)) {
+    int none = 0;
+    FirstExitCode.compare_exchange_strong(none, 128 + number, std::memory_order_relaxed);
     if (Interrupted != nullptr) Interrupted(128 + number);
+    // Noted before the latch is set, so that whoever wakes from a wait finds it.
+    const int latch = LatchWrite.load(std::memory_order_relaxed);
+    if (latch >= 0) {
+      const uint64_t one = 1;
+      ssize_t ignored = write(latch, &one, sizeof one);
+      (void)ignored;
+    }
+    errno = savedErrno;
     return;
   }
   // A show that does not end on the first still ends on the second: by the signal's
@@ -259,7 +307,76 @@ OsError OsStreamOfFile(OsFile file, const char* mode, std::FILE*& stream) {
   return error;
 }
 
-OsFile OsFileOfStream(std::FILE* stream) { return fileno(stream); }
+namespace {
+
+// Writes all size bytes to a descriptor that does not block, waiting for room in
+// between; an interrupt from outside, come before the wait or during it, ends the wait
+// (EINTR) with done short of size.
+OsError WriteWaiting(int descriptor, const uint8_t* bytes, size_t size, size_t& done) {
+  done = 0;
+  while (done < size) {
+    const ssize_t wrote = write(descriptor, bytes + done, size - done);
+    if (wrote > 0) {
+      done += static_cast<size_t>(wrote);
+      continue;
+    }
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return wrote < 0 ? LastError() : ErrorOf(EIO);
+    const int latch = LatchRead.load(std::memory_order_relaxed);
+    pollfd wait[2] = {{descriptor, POLLOUT, 0}, {latch, POLLIN, 0}};
+    if (poll(wait, latch >= 0 ? 2 : 1, -1) < 0 && errno != EINTR) return LastError();
+    if (latch >= 0 && (wait[1].revents & POLLIN) != 0) return ErrorOf(EINTR);
+  }
+  return Done();
+}
+
+#if defined(__GLIBC__)
+int CookieDescriptor(void* cookie) { return static_cast<int>(reinterpret_cast<intptr_t>(cookie)); }
+
+// What the stream hands on: all of it, or short (the stream then fails) with errno set.
+ssize_t CookieWrite(void* cookie, const char* data, size_t size) {
+  size_t done = 0;
+  const OsError error = WriteWaiting(CookieDescriptor(cookie), reinterpret_cast<const uint8_t*>(data), size, done);
+  if (error) errno = error.Code;
+  return static_cast<ssize_t>(done);
+}
+
+int CookieClose(void* cookie) {
+  return close(CookieDescriptor(cookie)) != 0 && errno != EINTR ? -1 : 0;
+}
+#endif
+
+}  // namespace
+
+OsError OsStreamOfOutput(OsFile file, std::FILE*& stream) {
+#if defined(__GLIBC__)
+  // The C library's own stream would retry nothing around a full pipe: this one writes
+  // through WriteWaiting, on a descriptor that never blocks.
+  const int descriptor = Descriptor(file);
+  const int flags = fcntl(descriptor, F_GETFL);
+  if (flags < 0 || fcntl(descriptor, F_SETFL, flags | O_NONBLOCK) != 0) {
+    OsError error = LastError();
+    close(descriptor);
+    stream = nullptr;
+    return error;
+  }
+  cookie_io_functions_t functions{};
+  functions.write = CookieWrite;
+  functions.close = CookieClose;
+  stream = fopencookie(reinterpret_cast<void*>(static_cast<intptr_t>(descriptor)), "w", functions);
+  if (stream != nullptr) return Done();
+  OsError error = LastError();
+  close(descriptor);
+  return error;
+#else
+  return OsStreamOfFile(file, "wb", stream);
+#endif
+}
+
+OsFile OsFileOfStream(std::FILE* stream) {
+  const int descriptor = fileno(stream);
+  return descriptor >= 0 ? descriptor : NoOsFile;
+}
 
 // --- Names ---------------------------------------------------------------------------
 
@@ -469,6 +586,7 @@ void OsHoldInterrupts() {
 
 void OsCatchInterrupts(OsInterruptHandler handler, bool keepIgnored) {
   Interrupted = handler;
+  OpenLatch();
   struct sigaction action {};
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
@@ -486,6 +604,8 @@ void OsCatchInterrupts(OsInterruptHandler handler, bool keepIgnored) {
 }
 
 void OsWantSecondInterrupt(bool wanted) { SecondWanted.store(wanted, std::memory_order_relaxed); }
+
+int OsInterruptExitCode() { return FirstExitCode.load(std::memory_order_relaxed); }
 
 void OsIgnoreWriteSignals() {
   signal(SIGPIPE, SIG_IGN);

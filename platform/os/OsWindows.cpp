@@ -445,6 +445,10 @@ OsError OsStreamOfFile(OsFile file, const char* mode, std::FILE*& stream) {
   return {};
 }
 
+// A console or a pipe here is written as any file: there are no FIFOs whose reader can
+// keep them open unread, and a console event comes on a thread of its own.
+OsError OsStreamOfOutput(OsFile file, std::FILE*& stream) { return OsStreamOfFile(file, "wb", stream); }
+
 OsFile OsFileOfStream(std::FILE* stream) { return static_cast<OsFile>(_get_osfhandle(_fileno(stream))); }
 
 // --- Names ----------------------------------------------------------------------------
@@ -831,6 +835,7 @@ std::atomic<OsInterruptHandler> Handler{nullptr};
 std::atomic<int> HeldInterrupt{0};
 std::atomic<int> InterruptsSeen{0};
 std::atomic<bool> SecondWanted{false};
+std::atomic<int> FirstExitCode{0};
 
 int ExitCodeOf(DWORD event) {
   switch (event) {
@@ -848,6 +853,8 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
   int code = ExitCodeOf(event);
   if (code == 0) return FALSE;
   if (InterruptsSeen.fetch_add(1) > 0 && !SecondWanted.load()) TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
+  int none = 0;
+  FirstExitCode.compare_exchange_strong(none, code);
   OsInterruptHandler handler = Handler.load();
   if (handler == nullptr) {
     int none = 0;
@@ -880,6 +887,8 @@ void OsCatchInterrupts(OsInterruptHandler handler, bool keepIgnored) {
 }
 
 void OsWantSecondInterrupt(bool wanted) { SecondWanted.store(wanted); }
+
+int OsInterruptExitCode() { return FirstExitCode.load(); }
 
 void OsIgnoreWriteSignals() {}   // a write to a closed pipe fails; no signal ends us
 void OsKeepInterruptsOffThisThread() {}   // console events come on a thread of their own
