@@ -4,14 +4,18 @@
 // and a recording that a second Ctrl+C abandons. No case waits without a bound.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -325,6 +329,200 @@ TEST(FifoOutputAlone, WithNoReaderEndsTheRunAtOnce) {
   ProgramResult told = RunDemo({"--headless", "--data", scene.Data, "--wav", fifo});
   EXPECT_EQ(told.Errors, "xmasdemo: cannot write the WAV file " + fifo + ": nothing reads from it\n");
 }
+
+// ---- A FIFO whose reader stops reading --------------------------------------------
+
+// The test's own read end of a FIFO, opened first so that the program always finds a
+// reader, and never read: how much waits in the pipe shows whether the writer is held.
+struct FifoProbe {
+  int Descriptor = -1;
+  explicit FifoProbe(const std::string& fifo) : Descriptor(open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
+  ~FifoProbe() {
+    if (Descriptor >= 0) close(Descriptor);
+  }
+  int Waiting() const {
+    int bytes = 0;
+    return ioctl(Descriptor, FIONREAD, &bytes) == 0 ? bytes : -1;
+  }
+  int Capacity() const { return fcntl(Descriptor, F_GETPIPE_SZ); }
+};
+
+// Until the pipe is at least half full and has taken nothing more for a while: the
+// writer is waiting for room (a show that runs writes to both outputs every frame).
+bool WaitUntilHeld(const FifoProbe& probe) {
+  int last = -1;
+  auto steadySince = std::chrono::steady_clock::now();
+  return WaitUntil(
+      [&] {
+        const int now = probe.Waiting();
+        const auto time = std::chrono::steady_clock::now();
+        if (now != last) {
+          last = now;
+          steadySince = time;
+        }
+        return now >= probe.Capacity() / 2 && time - steadySince > std::chrono::milliseconds(300);
+      },
+      40);
+}
+
+// Whether a WAV file is whole: its RIFF and data sizes say how long it is.
+bool WavIsWhole(const std::vector<uint8_t>& wav) {
+  auto little = [&](size_t at) {
+    return static_cast<uint32_t>(wav[at]) | static_cast<uint32_t>(wav[at + 1]) << 8 |
+           static_cast<uint32_t>(wav[at + 2]) << 16 | static_cast<uint32_t>(wav[at + 3]) << 24;
+  };
+  return wav.size() > 44 && std::string(wav.begin(), wav.begin() + 4) == "RIFF" && little(4) + 8 == wav.size() &&
+         little(40) + 44 == wav.size();
+}
+
+enum class Holder {
+  Test,      // the test's own end, opened and never read
+  Stopped,   // a cat that read for a while and was then stopped (SIGSTOP)
+};
+
+struct StalledCase {
+  const char* Name;
+  const char* Option;   // the output on the FIFO (the other of --trace and --wav is a plain file)
+  const char* What;     // the output's name in the message
+  Holder Reader;
+  int Signal;
+};
+
+void PrintTo(const StalledCase& test, std::ostream* out) { *out << test.Name; }
+
+class StalledFifo : public ::testing::TestWithParam<StalledCase> {};
+
+// The program waits for the reader (it is the user's), but a signal ends the wait: the
+// run ends through its own end with 128 + N, says which output could not be written and
+// why, finishes the plain file it also writes, and leaves the FIFO where it was.
+TEST_P(StalledFifo, ASignalEndsTheWaitForItsReader) {
+  const StalledCase& test = GetParam();
+  Scene scene = MakeScene("stalled");
+  const std::string fifo = scene.Top + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  FifoProbe probe(fifo);
+  ASSERT_GE(probe.Descriptor, 0);
+  int reader = -1;
+  if (test.Reader == Holder::Stopped) {
+    reader = StartProgram("/bin/sh", {"-c", "exec cat < '" + fifo + "' > '" + scene.Top + "/taken'"}, "", {});
+    ASSERT_GT(reader, 0);
+  }
+  KillOnExit readerGuard{reader};
+  const bool traceOnFifo = std::string(test.Option) == "--trace";
+  const std::string plain = scene.Top + (traceOnFifo ? "/show.wav" : "/show.trace");
+  const std::string errors = scene.Top + "/errors";
+  ProgramLaunch launch;
+  launch.ErrorFile = errors;
+  // Into the village, whose lights and scrollers change every frame, and on for ever.
+  const int pid = StartProgram(XMASDEMO_BINARY,
+                               {"--headless", "--data", scene.Data, "--max-frames", "4000000000", "--keys",
+                                "200,4000000000", "--trace", traceOnFifo ? fifo : plain, "--wav",
+                                traceOnFifo ? plain : fifo},
+                               "", launch);
+  ASSERT_GT(pid, 0);
+  KillOnExit guard{pid};
+  if (reader > 0) {
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(scene.Top + "/taken") && fs::file_size(scene.Top + "/taken") > 0; },
+                          20))
+        << "the reader got nothing";
+    kill(reader, SIGSTOP);
+  }
+  ASSERT_TRUE(WaitUntilHeld(probe)) << "the pipe never filled; " << probe.Waiting() << " bytes in it";
+  kill(pid, test.Signal);
+  ProgramResult result = WaitProgram(pid, 20000);
+  ASSERT_TRUE(result.Exited) << "the signal did not end the wait";
+  EXPECT_EQ(result.ExitCode, 128 + test.Signal);
+  EXPECT_EQ(ReadFileText(errors), "xmasdemo: cannot write the " + std::string(test.What) + " " + fifo +
+                                      ": its reader stopped reading, and a signal ended the wait\n");
+  EXPECT_TRUE(fs::is_fifo(fifo)) << "the FIFO was removed";
+  if (traceOnFifo) {
+    EXPECT_TRUE(WavIsWhole(ReadFileBytes(plain))) << "the WAV file was not finished";
+  } else {
+    std::vector<std::string> lines = SplitLines(ReadFileText(plain));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().substr(lines.back().find(' ')), " exit " + std::to_string(128 + test.Signal));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StalledFifo,
+    ::testing::Values(StalledCase{"TraceInterrupted", "--trace", "trace file", Holder::Test, SIGINT},
+                      StalledCase{"TraceTerminatedWithItsReaderStopped", "--trace", "trace file", Holder::Stopped,
+                                  SIGTERM},
+                      StalledCase{"WavInterruptedWithItsReaderStopped", "--wav", "WAV file", Holder::Stopped, SIGINT},
+                      StalledCase{"WavTerminated", "--wav", "WAV file", Holder::Test, SIGTERM}),
+    CaseName<StalledCase>);
+
+struct SlowCase {
+  const char* Name;
+  const char* Option;
+  size_t Bytes;        // what the reader takes every 2 ms, far less than the show makes
+  size_t HeaderBytes;  // the header, whose sizes a streamed WAV cannot know (0: none)
+};
+
+void PrintTo(const SlowCase& test, std::ostream* out) { *out << test.Name; }
+
+class SlowFifoReader : public ::testing::TestWithParam<SlowCase> {};
+
+// A reader that reads a little every few milliseconds holds the show up, and gets every
+// byte: the same as a plain file of the same run, none lost or doubled around the waits.
+TEST_P(SlowFifoReader, GetsEveryByteOfTheRun) {
+  const SlowCase& test = GetParam();
+  Scene scene = MakeScene("slow");
+  const std::vector<std::string> run = {"--headless", "--data", scene.Data, "--seed", "7", "--keys", "200,2000"};
+  const std::string plain = scene.Top + "/plain";
+  ProgramResult plainRun = RunDemo(WithOutput(run, test.Option, plain));
+  ASSERT_TRUE(plainRun.Exited);
+  ASSERT_EQ(plainRun.ExitCode, 0) << plainRun.Errors;
+  const std::string expected = ReadFileText(plain);
+
+  const std::string fifo = scene.Top + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const int end = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(end, 0);
+  const std::string errors = scene.Top + "/errors";
+  ProgramLaunch launch;
+  launch.ErrorFile = errors;
+  const int pid = StartProgram(XMASDEMO_BINARY, WithOutput(run, test.Option, fifo), "", launch);
+  ASSERT_GT(pid, 0);
+  KillOnExit guard{pid};
+  std::string got;
+  std::vector<char> buffer(test.Bytes);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  for (;;) {
+    const ssize_t read = ::read(end, buffer.data(), buffer.size());
+    if (read > 0) {
+      got.append(buffer.data(), static_cast<size_t>(read));
+    } else if (read == 0 && !got.empty()) {
+      break;   // the writer has closed its end and all it wrote is read
+    } else if (read < 0 && errno != EAGAIN) {
+      ADD_FAILURE() << "read: " << std::strerror(errno);
+      break;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "still reading after 120 s, " << got.size() << " bytes";
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  close(end);
+  ProgramResult result = WaitProgram(pid, Bound);
+  ASSERT_TRUE(result.Exited);
+  EXPECT_EQ(result.ExitCode, 0);
+  EXPECT_EQ(ReadFileText(errors), "");
+  ASSERT_EQ(got.size(), expected.size());
+  EXPECT_EQ(got.substr(0, 4), expected.substr(0, 4));
+  if (test.HeaderBytes > 0) {
+    EXPECT_EQ(got.substr(8, 32), expected.substr(8, 32)) << "the WAV's format differs";
+  }
+  EXPECT_TRUE(got.compare(test.HeaderBytes, std::string::npos, expected, test.HeaderBytes) == 0)
+      << "the bytes read differ from the plain file's";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SlowFifoReader,
+                         ::testing::Values(SlowCase{"Trace", "--trace", 512, 0},
+                                           SlowCase{"Wav", "--wav", 8192, 44}),
+                         CaseName<SlowCase>);
 
 // ---- A file the user had, and a run that refuses to start ------------------------
 
