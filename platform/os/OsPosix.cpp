@@ -151,7 +151,7 @@ void OnSignal(int number) {
   const bool again = Came[which].exchange(true, std::memory_order_relaxed);
   if (!again || SecondWanted.load(std::memory_order_relaxed)) {
     int none = 0;
-    FirstExitCode.compare_exchange_strong(none, 128 + number, std::memory_order_relaxed);
+    FirstExitCode.compare_exchange_strong(none, 128 + number);
     if (Interrupted != nullptr) Interrupted(128 + number);
     // Noted before the latch is set, so that whoever wakes from a wait finds it.
     const int latch = LatchWrite.load(std::memory_order_relaxed);
@@ -311,8 +311,8 @@ namespace {
 
 // Writes all size bytes to a descriptor that does not block, waiting for room in
 // between; an interrupt from outside, come before the wait or during it, ends the wait
-// (EINTR) with done short of size.
-OsError WriteWaiting(int descriptor, const uint8_t* bytes, size_t size, size_t& done) {
+// (EINTR) with done short of size. (Unused where the C library takes no writer of ours.)
+[[maybe_unused]] OsError WriteWaiting(int descriptor, const uint8_t* bytes, size_t size, size_t& done) {
   done = 0;
   while (done < size) {
     const ssize_t wrote = write(descriptor, bytes + done, size - done);
@@ -605,7 +605,7 @@ void OsCatchInterrupts(OsInterruptHandler handler, bool keepIgnored) {
 
 void OsWantSecondInterrupt(bool wanted) { SecondWanted.store(wanted, std::memory_order_relaxed); }
 
-int OsInterruptExitCode() { return FirstExitCode.load(std::memory_order_relaxed); }
+int OsInterruptExitCode() { return FirstExitCode.load(); }
 
 void OsIgnoreWriteSignals() {
   signal(SIGPIPE, SIG_IGN);
