@@ -524,6 +524,65 @@ INSTANTIATE_TEST_SUITE_P(Table, SlowFifoReader,
                                            SlowCase{"Wav", "--wav", 8192, 44}),
                          CaseName<SlowCase>);
 
+struct GoneCase {
+  const char* Name;
+  const char* Option;   // the output on the FIFO
+  const char* What;
+};
+
+void PrintTo(const GoneCase& test, std::ostream* out) { *out << test.Name; }
+
+class GoneFifoReader : public ::testing::TestWithParam<GoneCase> {};
+
+// A reader that takes a little and closes its end: the next write fails (the program is
+// not killed by SIGPIPE), the run ends with code 2 and says so, and the trace beside a
+// FIFO WAV takes that end.
+TEST_P(GoneFifoReader, EndsTheRunWithCodeTwo) {
+  const GoneCase& test = GetParam();
+  Scene scene = MakeScene("gone");
+  const std::string fifo = scene.Top + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const int end = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(end, 0);
+  const bool traceOnFifo = std::string(test.Option) == "--trace";
+  const std::string plain = scene.Top + (traceOnFifo ? "/show.wav" : "/show.trace");
+  const std::string errors = scene.Top + "/errors";
+  ProgramLaunch launch;
+  launch.ErrorFile = errors;
+  const int pid = StartProgram(XMASDEMO_BINARY,
+                               {"--headless", "--data", scene.Data, "--keys", "200,2000", "--trace",
+                                traceOnFifo ? fifo : plain, "--wav", traceOnFifo ? plain : fifo},
+                               "", launch);
+  ASSERT_GT(pid, 0);
+  KillOnExit guard{pid};
+  size_t got = 0;
+  char buffer[1024];
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const ssize_t read = ::read(end, buffer, sizeof buffer);
+        if (read > 0) got += static_cast<size_t>(read);
+        return got >= 4096;
+      },
+      20));
+  close(end);
+  ProgramResult result = WaitProgram(pid, Bound);
+  ASSERT_TRUE(result.Exited) << "killed, by SIGPIPE most likely, or still waiting";
+  EXPECT_EQ(result.ExitCode, 2);
+  EXPECT_EQ(ReadFileText(errors),
+            "xmasdemo: cannot write the " + std::string(test.What) + " " + fifo + ": Broken pipe\n");
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  if (!traceOnFifo) {
+    std::vector<std::string> lines = SplitLines(ReadFileText(plain));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().substr(lines.back().find(' ')), " exit 2");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GoneFifoReader,
+                         ::testing::Values(GoneCase{"Trace", "--trace", "trace file"},
+                                           GoneCase{"Wav", "--wav", "WAV file"}),
+                         CaseName<GoneCase>);
+
 // ---- A file the user had, and a run that refuses to start ------------------------
 
 struct PreciousCase {
