@@ -26,6 +26,21 @@ bool OutputCreate(OutputStream& file, const std::string& path, std::string& reas
     file.Regular = info.Kind == OsFileKind::Regular;
     file.Id = info.Id;
   }
+  if (file.Regular) {
+    // Readable too, so that what was written can be moved on in place (a WAV past
+    // 4 GiB makes room for its longer header): opened again by its name, and kept
+    // only when that is still the same file. Without read permission it stays as it is.
+    OsFile both = NoOsFile;
+    OsFileInfo again;
+    if (!OsOpen(path, OsAccess::ReadWrite, both)) {
+      if (!OsInfoOfFile(both, again) && again.Kind == OsFileKind::Regular && again.Id == file.Id) {
+        OsClose(opened);
+        opened = both;
+      } else {
+        OsClose(both);
+      }
+    }
+  }
   // A pipe or a device waits for its reader, as long as it takes, but a signal ends
   // the wait; a plain file is the C library's own stream.
   if (!error) error = file.Regular ? OsStreamOfFile(opened, "wb", file.Stream) : OsStreamOfOutput(opened, file.Stream);

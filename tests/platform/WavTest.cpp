@@ -5,12 +5,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "support/Files.h"
 #include "host/outputs/Wav.h"
+#include "platform/OutputStream.h"
 
 namespace {
 
@@ -93,6 +95,28 @@ TEST(WavHeader, MovingTheDataOnKeepsEveryByte) {
   close(descriptor);
   std::vector<uint8_t> moved = ReadFileBytes(path);
   ASSERT_EQ(moved.size(), file.size() + gap);
+  EXPECT_TRUE(std::equal(data.begin(), data.end(), moved.begin() + Rf64HeaderBytes));
+}
+
+// The file the program writes the WAV into, as it opens it: a recording past 4 GiB
+// reads its data back to move it on, through the same descriptor.
+TEST(WavHeader, TheOutputFileCanHaveItsDataMovedOn) {
+  std::string path = MakeTempDirectory("wav-output") + "/sound.wav";
+  OutputStream out;
+  std::string reason;
+  ASSERT_TRUE(OutputCreate(out, path, reason)) << reason;
+  std::vector<uint8_t> data(100000);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 13 + i / 97);
+  const std::vector<uint8_t> header(WavHeaderBytes, 0xAA);
+  ASSERT_TRUE(OutputWrite(out, header.data(), header.size()));
+  ASSERT_TRUE(OutputWrite(out, data.data(), data.size()));
+  ASSERT_TRUE(OutputFlush(out));
+  OsError failure;
+  EXPECT_TRUE(MoveBytesOn(OsFileOfStream(out.Stream), WavHeaderBytes, Rf64HeaderBytes, data.size(), &failure))
+      << OsErrorText(failure);
+  EXPECT_TRUE(OutputClose(out));
+  std::vector<uint8_t> moved = ReadFileBytes(path);
+  ASSERT_EQ(moved.size(), Rf64HeaderBytes + data.size());
   EXPECT_TRUE(std::equal(data.begin(), data.end(), moved.begin() + Rf64HeaderBytes));
 }
 
