@@ -18,7 +18,8 @@ uint64_t FirstRetraceBegins();
 void VideoReset();
 
 // Trace file. It is written whole or not at all: a write that fails ends the run with
-// code 2 and removes the file. TraceOpen fails with reason saying why.
+// code 2 (128 + N when signal N ended a wait for its reader) and removes the file.
+// TraceOpen fails with reason saying why.
 bool TraceOpen(const char* path, std::string* reason = nullptr);
 // False when the trace could not be written whole (it is then removed).
 bool TraceClose();
