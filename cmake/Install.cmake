@@ -1,8 +1,9 @@
 # What `cmake --install` puts under the prefix: the program in games/ as Debian keeps its
-# games, linktool, the data, the desktop entry, the icons, the AppStream metadata, the
-# manual pages and the licence. The program finds its data at the same place relative to
-# its own folder, so the prefix may be chosen at install time and the tree may be moved
-# as a whole.
+# games (the launcher, which starts the show's own program in lib/games/xmasdemo/),
+# linktool, the data, the desktop entry, the icons, the AppStream metadata, the manual
+# pages and the licence. The launcher finds the show, and the show its data, at the same
+# places relative to their own folders, so the prefix may be chosen at install time and
+# the tree may be moved as a whole.
 
 # One name for the desktop entry, the icons and the AppStream component. The default is
 # a placeholder on a reserved domain: whoever publishes the program sets one of theirs.
@@ -35,6 +36,7 @@ foreach(dir XMAS_INSTALL_GAMESDIR XMAS_INSTALL_GAMEDATADIR)
     message(FATAL_ERROR "${dir} '${${dir}}' must be relative to the prefix, so that the tree can be moved")
   endif()
 endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/Launcher.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/ReleaseDate.cmake)
 xmas_release_date_rfc2822(XMAS_RELEASE_DATE_RFC2822 "${XMAS_RELEASE_DATE}")
 
@@ -116,13 +118,14 @@ configure_file(${CMAKE_SOURCE_DIR}/dist/xmasdemo.metainfo.xml.in ${dist_out}/${X
 # Everything the install copies from the build, made by the short build too
 # (scripts/setup --run) and before the tests, which install the tree and build the
 # package.
-add_custom_target(xmas_install_files DEPENDS xmasdemo linktool xmas_data xmas_icons xmas_manuals)
+add_custom_target(xmas_install_files DEPENDS xmasdemo xmasdemo_launcher xmasdemo_installed_launcher linktool
+                                             xmas_data xmas_data_links xmas_icons xmas_manuals)
 set_property(GLOBAL APPEND PROPERTY XMAS_TEST_DEPENDS xmas_install_files)
 
 # The install rules. The first one looks for every file the others copy, so that a build
 # that has not made them all stops the install before it has put anything in place.
 set(built_files
-    $<TARGET_FILE:xmasdemo> $<TARGET_FILE:linktool>
+    $<TARGET_FILE:xmasdemo> $<TARGET_FILE:xmasdemo_installed_launcher> $<TARGET_FILE:linktool>
     ${CMAKE_BINARY_DIR}/INTRO.DAT ${CMAKE_BINARY_DIR}/BRIMWEL.DAT
     ${icon_files} ${compressed_files})
 set(quoted_files)
@@ -155,7 +158,8 @@ function(xmas_install_program target destination)
       endif()
     endif()")
 endfunction()
-xmas_install_program(xmasdemo ${XMAS_INSTALL_GAMESDIR})
+xmas_install_program(xmasdemo_installed_launcher ${XMAS_INSTALL_GAMESDIR})
+xmas_install_program(xmasdemo ${XMAS_INSTALL_PROGRAMDIR})
 xmas_install_program(linktool ${CMAKE_INSTALL_BINDIR})
 
 install(FILES ${CMAKE_BINARY_DIR}/INTRO.DAT ${CMAKE_BINARY_DIR}/BRIMWEL.DAT
@@ -190,9 +194,9 @@ install(FILES ${CMAKE_SOURCE_DIR}/dist/copyright ${dist_out}/changelog.Debian.gz
 install(FILES ${CMAKE_SOURCE_DIR}/dist/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
         RENAME xmasdemo)
 
-# The installed program looks for its data relative to its own folder first, and then
-# where the configured prefix would have put it.
-file(RELATIVE_PATH data_from_program ${CMAKE_INSTALL_PREFIX}/${XMAS_INSTALL_GAMESDIR}
+# The show's installed program looks for its data relative to its own folder first, and
+# then where the configured prefix would have put it.
+file(RELATIVE_PATH data_from_program ${CMAKE_INSTALL_PREFIX}/${XMAS_INSTALL_PROGRAMDIR}
      ${CMAKE_INSTALL_PREFIX}/${XMAS_INSTALL_GAMEDATADIR})
 target_compile_definitions(xmas_host PRIVATE
   XMAS_DATA_FROM_PROGRAM="${data_from_program}"

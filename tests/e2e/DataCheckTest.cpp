@@ -99,15 +99,17 @@ TEST(DataCheck, DataWithoutAFolderIsAUsageError) {
 // looked in.
 TEST(DataCheck, WithoutDataItListsTheFoldersItLookedIn) {
   std::string root = fs::canonical(MakeTempDirectory("data-alone")).string();
-  fs::create_directories(root + "/games");
-  fs::copy_file(XMASDEMO_BINARY, root + "/games/xmasdemo");
+  // Where an installation puts the show's own program.
+  const fs::path program = root + "/" + XMAS_PROGRAM_FROM_LAUNCHER;
+  fs::create_directories(program.parent_path());
+  fs::copy_file(XMASDEMO_BINARY, program);
   std::string here = MakeTempDirectory("data-here");
-  ProgramResult result = RunProgram(root + "/games/xmasdemo", {"--headless"}, here);
+  ProgramResult result = RunProgram(program.string(), {"--headless"}, here);
   ASSERT_TRUE(result.Exited);
   if (result.ExitCode == 0) GTEST_SKIP() << "the data is installed in the configured folder on this machine";
   EXPECT_EQ(result.ExitCode, 1) << result.Errors;
-  EXPECT_NE(result.Errors.find("missing (looked in " + fs::canonical(here).string() + ", " + root + "/games, " +
-                               root + "/share/games/xmasdemo and "),
+  EXPECT_NE(result.Errors.find("missing (looked in " + fs::canonical(here).string() + ", " +
+                               program.parent_path().string() + ", " + root + "/share/games/xmasdemo and "),
             std::string::npos)
       << result.Errors;
   EXPECT_NE(result.Errors.find("with --data DIR"), std::string::npos) << result.Errors;

@@ -132,11 +132,11 @@ bool WaitForTheShow(const std::string& trace) {
 
 // A show that runs until a signal ends it, with its trace in trace.
 int StartEndlessShow(const Scene& scene, const std::string& trace, const std::vector<std::string>& extra,
-                     const ProgramLaunch& launch) {
+                     const ProgramLaunch& launch, const std::string& program = XMASDEMO_BINARY) {
   std::vector<std::string> arguments = {"--headless", "--data", scene.Data, "--max-frames", "4000000000",
                                         "--trace", trace};
   arguments.insert(arguments.end(), extra.begin(), extra.end());
-  return StartProgram(XMASDEMO_BINARY, arguments, "", launch);
+  return StartProgram(program, arguments, "", launch);
 }
 
 // ---- Two outputs on one file ----------------------------------------------------
@@ -670,65 +670,140 @@ TEST(PreciousTrace, TakesTheEndOfARunWithoutItsData) {
 
 // ---- Signals from the first moment -----------------------------------------------
 
-// SIGTERM at every moment of the first 30 ms: each run either ends through its own end
-// (code 143 and the trace's exit line), or was ended before the program's first
-// instruction ran (the dynamic loader still mapping its libraries), and then it has made
-// no trace. Never killed with its trace begun; never killed once one run got through.
+// What the user starts (the launcher), and the show's own program it becomes.
+const std::string Launcher = XMASDEMO_LAUNCHER;
+const std::string Show = fs::canonical(XMASDEMO_BINARY).string();
+
+// Whether a started run has got as far as holding back the ending signals: the launcher
+// blocks them first thing and keeps them blocked into the show, which lets them through
+// only once its handlers are in. Either fact, once seen, stays true of the run, so a
+// signal sent after it must be handled, however the runs are scheduled.
+bool HasBegun(int pid) { return ProcessHoldsSignal(pid, SIGTERM) || ProcessProgram(pid) == Show; }
+
+// Waits (polling every 50 us, up to 20 s) until what pid runs satisfies it.
+bool WaitForProgram(int pid, const std::function<bool(const std::string&)>& it) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (it(ProcessProgram(pid))) return true;
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
+  return false;
+}
+
+// The end a handled SIGTERM gives a run: code 143 and the trace's exit line.
+void ExpectEndedThroughHalt(const ProgramResult& result, const std::string& trace) {
+  ASSERT_TRUE(result.Exited) << "killed by the default action";
+  EXPECT_EQ(result.ExitCode, 128 + SIGTERM);
+  std::vector<std::string> lines = SplitLines(ReadFileText(trace, IfMissing::Empty));
+  ASSERT_FALSE(lines.empty()) << "no trace";
+  EXPECT_EQ(lines.back().substr(lines.back().find(' ')), " exit 143");
+}
+
+// SIGTERM to the launcher at every moment of its first 30 ms (every 100 us of the first
+// 2 ms): a run either ends through its own end (code 143 and the trace's exit line), or
+// was killed before the launcher's first instruction (the kernel still starting it),
+// and then it had not begun and has made no trace. The figures say how long that lasts.
 TEST(EarlySignal, SweepOfTheFirstThirtyMilliseconds) {
   Scene scene = MakeScene("early");
-  int throughHalt = 0, beforeStart = 0, firstThrough = -1, lastKilled = -1;
-  for (int micros = 0; micros <= 30000; micros += 500) {
+  int throughHalt = 0, killed = 0, begun = 0, firstKilled = -1, lastKilled = -1, firstBegun = -1;
+  std::vector<int> moments;
+  for (int micros = 0; micros < 2000; micros += 100) moments.push_back(micros);
+  for (int micros = 2000; micros <= 30000; micros += 500) moments.push_back(micros);
+  for (int micros : moments) {
     const std::string trace = scene.Top + "/trace" + std::to_string(micros);
-    const int pid = StartProgram(XMASDEMO_BINARY,
-                                 {"--headless", "--data", scene.Data, "--max-frames", "2000", "--trace", trace}, "", {});
+    const auto start = std::chrono::steady_clock::now();
+    const int pid = StartProgram(Launcher, {"--headless", "--data", scene.Data, "--max-frames", "2000", "--trace", trace},
+                                 "", {});
     ASSERT_GT(pid, 0);
     KillOnExit guard{pid};
-    std::this_thread::sleep_for(std::chrono::microseconds(micros));
+    std::this_thread::sleep_until(start + std::chrono::microseconds(micros));
+    const bool hasBegun = HasBegun(pid);
     kill(pid, SIGTERM);
     ProgramResult result = WaitProgram(pid, 20000);
     SCOPED_TRACE(std::to_string(micros) + " us");
+    if (hasBegun) {
+      ++begun;
+      if (firstBegun < 0) firstBegun = micros;
+    }
     if (result.Exited) {
-      EXPECT_EQ(result.ExitCode, 128 + SIGTERM);
-      std::vector<std::string> lines = SplitLines(ReadFileText(trace));
-      ASSERT_FALSE(lines.empty());
-      EXPECT_EQ(lines.back().substr(lines.back().find(' ')), " exit 143");
+      ExpectEndedThroughHalt(result, trace);
       ++throughHalt;
-      if (firstThrough < 0) firstThrough = micros;
     } else {
+      EXPECT_FALSE(hasBegun) << "killed after it held the signals back";
       EXPECT_FALSE(fs::exists(trace)) << "killed with its trace begun";
-      ++beforeStart;
+      ++killed;
+      if (firstKilled < 0) firstKilled = micros;
       lastKilled = micros;
     }
   }
-  std::cout << "[ figures  ] " << throughHalt << " runs ended through Halt, " << beforeStart
-            << " before the program's first instruction (the last at " << lastKilled << " us)\n";
+  std::cout << "[ figures  ] " << throughHalt << " runs ended through Halt, " << killed
+            << " killed before the launcher's first instruction (from " << firstKilled << " to " << lastKilled
+            << " us after the fork); seen holding the signals from " << firstBegun << " us\n";
   EXPECT_GT(throughHalt, 0);
+  EXPECT_GT(begun, 0);
+}
+
+// The moment that once killed every run: the show's own program exec'd and its dynamic
+// loader mapping SDL's and libopenmpt's libraries, before any instruction of the show.
+// Through the launcher the signal waits there and is handled.
+TEST(EarlySignal, InTheShowsLoadingItIsHandled) {
+  Scene scene = MakeScene("loading");
+  for (int run = 0; run < 5; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    const std::string trace = scene.Top + "/trace" + std::to_string(run);
+    const int pid = StartProgram(Launcher, {"--headless", "--data", scene.Data, "--max-frames", "2000", "--trace", trace},
+                                 "", {});
+    ASSERT_GT(pid, 0);
+    KillOnExit guard{pid};
+    ASSERT_TRUE(WaitForProgram(pid, [](const std::string& program) { return program == Show; }))
+        << "the launcher never became the show";
+    kill(pid, SIGTERM);
+    ExpectEndedThroughHalt(WaitProgram(pid, 20000), trace);
+  }
 }
 
 // An interrupt that whoever started the program ignores (a script's background job)
-// stays ignored; SIGTERM still ends the run.
+// stays ignored through the launcher and the show, from the launcher's start (the
+// disposition is set before the exec) to the show running; SIGTERM still ends the run.
 TEST(IgnoredInterrupt, StaysIgnoredAsTheShellMeantIt) {
+  struct Moment {
+    const char* Name;
+    std::function<bool(int pid, const std::string& trace)> Reached;
+  };
+  const std::string tests = ProcessProgram(getpid());
+  const Moment moments[] = {
+      {"the launcher started",
+       [&](int pid, const std::string&) {
+         return WaitForProgram(pid, [&](const std::string& program) { return !program.empty() && program != tests; });
+       }},
+      {"the show loading",
+       [](int pid, const std::string&) {
+         return WaitForProgram(pid, [](const std::string& program) { return program == Show; });
+       }},
+      {"the show running", [](int, const std::string& trace) { return WaitForTheShow(trace); }},
+  };
   Scene scene = MakeScene("ignored");
-  const std::string trace = scene.Top + "/trace";
-  ProgramLaunch launch;
-  launch.IgnoreInterrupt = true;
-  const int pid = StartEndlessShow(scene, trace, {}, launch);
-  ASSERT_GT(pid, 0);
-  KillOnExit guard{pid};
-  // Once the show runs (an interrupt sent sooner could reach the child before it has
-  // set SIGINT aside for the program to inherit).
-  ASSERT_TRUE(WaitForTheShow(trace)) << "the show did not get going";
-  for (int i = 0; i < 4; ++i) {
-    kill(pid, SIGINT);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (const Moment& moment : moments) {
+    SCOPED_TRACE(moment.Name);
+    const std::string trace = scene.Top + "/trace-" + std::to_string(&moment - moments);
+    ProgramLaunch launch;
+    launch.IgnoreInterrupt = true;
+    const int pid = StartEndlessShow(scene, trace, {}, launch, Launcher);
+    ASSERT_GT(pid, 0);
+    KillOnExit guard{pid};
+    // Not sooner: before the exec the child may not yet have set SIGINT aside.
+    ASSERT_TRUE(moment.Reached(pid, trace)) << "never reached";
+    for (int i = 0; i < 4; ++i) {
+      kill(pid, SIGINT);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(WaitForTheShow(trace)) << "the show did not get going";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "ended by an interrupt it was to ignore";
+    kill(pid, SIGTERM);
+    ExpectEndedThroughHalt(WaitProgram(pid, 10000), trace);
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  int status = 0;
-  EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "ended by an interrupt it was to ignore";
-  kill(pid, SIGTERM);
-  ProgramResult result = WaitProgram(pid, 10000);
-  ASSERT_TRUE(result.Exited);
-  EXPECT_EQ(result.ExitCode, 128 + SIGTERM);
 }
 
 // ---- A second Ctrl+C while the recording is being finished -----------------------

@@ -11,6 +11,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -166,6 +168,27 @@ ProgramResult WaitProgram(int pid, int timeoutMilliseconds) {
     result.ExitCode = WEXITSTATUS(status);
   }
   return result;
+}
+
+std::string ProcessProgram(int pid) {
+  std::string program(4096, '\0');
+  const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+  ssize_t length = readlink(link.c_str(), program.data(), program.size());
+  if (length <= 0 || static_cast<size_t>(length) >= program.size()) return {};
+  program.resize(static_cast<size_t>(length));
+  return program;
+}
+
+bool ProcessHoldsSignal(int pid, int signal) {
+  // "SigBlk:\t" and the blocked set in hexadecimal, signal 1 its lowest bit.
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("SigBlk:", 0) != 0) continue;
+    const unsigned long long blocked = std::strtoull(line.c_str() + 7, nullptr, 16);
+    return (blocked >> (signal - 1) & 1) != 0;
+  }
+  return false;
 }
 
 std::vector<std::string> SplitLines(const std::string& text) {

@@ -45,5 +45,10 @@ int StartProgram(const std::string& program, const std::vector<std::string>& arg
 // killed, and the result says Exited false.
 ProgramResult WaitProgram(int pid, int timeoutMilliseconds);
 
+// What a started process is at this moment, as /proc tells: the file it runs (empty
+// once it has ended), and whether it holds signal back (blocked, so that it waits).
+std::string ProcessProgram(int pid);
+bool ProcessHoldsSignal(int pid, int signal);
+
 // The lines of a text, without their line feeds; a last line without one counts too.
 std::vector<std::string> SplitLines(const std::string& text);
