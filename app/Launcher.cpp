@@ -18,7 +18,7 @@
 
 // The show's program, relative to this program's folder.
 #ifndef XMAS_SHOW_FROM_LAUNCHER
-#define XMAS_SHOW_FROM_LAUNCHER "../lib/games/xmasdemo/xmasdemo"
+#define XMAS_SHOW_FROM_LAUNCHER "../libexec/xmasdemo/xmasdemo"
 #endif
 
 namespace {

@@ -1,5 +1,5 @@
 # What `cmake --install` puts under the prefix: the program in games/ as Debian keeps its
-# games (the launcher, which starts the show's own program in lib/games/xmasdemo/),
+# games (the launcher, which starts the show's own program in libexec/xmasdemo/),
 # linktool, the data, the desktop entry, the icons, the AppStream metadata, the manual
 # pages and the licence. The launcher finds the show, and the show its data, at the same
 # places relative to their own folders, so the prefix may be chosen at install time and

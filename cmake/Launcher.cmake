@@ -1,11 +1,12 @@
 # On Linux the xmasdemo a user starts is a launcher that links the C library alone: it
 # holds back the signals that end the show and becomes the show's own program, which
-# goes with the programs a game keeps to itself (lib/games/xmasdemo). The build tree
+# goes where the programs that only other programs run go (libexec/xmasdemo, as the
+# FHS 3.0 and lintian have it). The build tree
 # is laid out as an installation is: build/xmasdemo starts
-# build/lib/games/xmasdemo/xmasdemo, which finds its data through
+# build/libexec/xmasdemo/xmasdemo, which finds its data through
 # build/share/games/xmasdemo (links to the data the build makes), at the same places
 # relative to it as installed. The show's program may still be started by itself.
-set(XMAS_INSTALL_PROGRAMDIR "lib/games/xmasdemo" CACHE PATH
+set(XMAS_INSTALL_PROGRAMDIR "${CMAKE_INSTALL_LIBEXECDIR}/xmasdemo" CACHE PATH
     "Where the show's own program goes, under the prefix (the launcher in the games folder starts it)")
 if(IS_ABSOLUTE "${XMAS_INSTALL_PROGRAMDIR}")
   message(FATAL_ERROR "XMAS_INSTALL_PROGRAMDIR '${XMAS_INSTALL_PROGRAMDIR}' must be relative to the prefix, "

@@ -27,7 +27,7 @@ const std::string Metadata = "share/metainfo/" + AppId + ".metainfo.xml";
 std::vector<std::string> InstalledFiles() {
   std::vector<std::string> files = {
       "games/xmasdemo",
-      "lib/games/xmasdemo/xmasdemo",
+      XMAS_PROGRAM_FROM_LAUNCHER,
       "bin/linktool",
       "share/games/xmasdemo/INTRO.DAT",
       "share/games/xmasdemo/BRIMWEL.DAT",
