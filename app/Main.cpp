@@ -11,7 +11,9 @@ namespace {
 
 // The very first code of the program: the dynamic loader calls it before any library
 // sets itself up, so that a signal that comes from then on is noted instead of ending
-// the process without its end.
+// the process without its end. The loader's own milliseconds before it are covered by
+// the launcher (Launcher.cpp), which holds the signals back across its exec into this
+// program; they are let through here, once the handlers are in.
 void CatchSignalsFirst(int, char**, char**) { HostCatchSignals(); }
 [[gnu::section(".preinit_array"), gnu::used]] void (*const EarliestStart)(int, char**, char**) = CatchSignalsFirst;
 

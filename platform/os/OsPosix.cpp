@@ -598,7 +598,8 @@ void OsCatchInterrupts(OsInterruptHandler handler, bool keepIgnored) {
     if (keepIgnored && before.sa_handler == SIG_IGN) continue;
     sigaction(number, &action, nullptr);
   }
-  // Heard even when whoever started us held them back: one that waited is handled now.
+  // Heard even when whoever started us held them back (the launcher does, across its
+  // exec into the show): one that waited is handled now.
   sigset_t ending = EndingSet();
   sigprocmask(SIG_UNBLOCK, &ending, nullptr);
 }
