@@ -14,9 +14,10 @@ set(XMAS_MAINTAINER "The xmasdemo developers <xmasdemo@example.org>" CACHE STRIN
     "The Debian package's maintainer, as: Name <address>")
 set(XMAS_RELEASE_DATE "2026-12-22" CACHE STRING "The release date of this version, YYYY-MM-DD")
 # Debian's place for games and their static data; a distribution that keeps its games
-# among the other programs sets bin and share/xmasdemo.
-set(XMAS_INSTALL_GAMESDIR "games" CACHE PATH "Where the program goes, under the prefix")
-set(XMAS_INSTALL_GAMEDATADIR "${CMAKE_INSTALL_DATADIR}/games/xmasdemo" CACHE PATH
+# among the other programs sets bin and share/xmasdemo. Strings, not paths: CMake would
+# make a path given on the command line absolute, against the folder it was run in.
+set(XMAS_INSTALL_GAMESDIR "games" CACHE STRING "Where the program goes, under the prefix")
+set(XMAS_INSTALL_GAMEDATADIR "${CMAKE_INSTALL_DATADIR}/games/xmasdemo" CACHE STRING
     "Where the show's data goes, under the prefix")
 
 # These become file names, a package field and a mail address: refused early when they

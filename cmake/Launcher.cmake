@@ -6,11 +6,18 @@
 # build/libexec/xmasdemo/xmasdemo, which finds its data through
 # build/share/games/xmasdemo (links to the data the build makes), at the same places
 # relative to it as installed. The show's program may still be started by itself.
-set(XMAS_INSTALL_PROGRAMDIR "${CMAKE_INSTALL_LIBEXECDIR}/xmasdemo" CACHE PATH
+set(XMAS_INSTALL_PROGRAMDIR "${CMAKE_INSTALL_LIBEXECDIR}/xmasdemo" CACHE STRING
     "Where the show's own program goes, under the prefix (the launcher in the games folder starts it)")
 if(IS_ABSOLUTE "${XMAS_INSTALL_PROGRAMDIR}")
   message(FATAL_ERROR "XMAS_INSTALL_PROGRAMDIR '${XMAS_INSTALL_PROGRAMDIR}' must be relative to the prefix, "
                       "so that the tree can be moved")
+endif()
+# Two programs of one name: they need folders of their own.
+get_filename_component(program_dir "${XMAS_INSTALL_PROGRAMDIR}/." ABSOLUTE BASE_DIR /prefix)
+get_filename_component(games_dir "${XMAS_INSTALL_GAMESDIR}/." ABSOLUTE BASE_DIR /prefix)
+if(XMAS_INSTALL_PROGRAMDIR STREQUAL "" OR program_dir STREQUAL games_dir OR program_dir STREQUAL "/prefix")
+  message(FATAL_ERROR "XMAS_INSTALL_PROGRAMDIR '${XMAS_INSTALL_PROGRAMDIR}' must be a folder of its own, "
+                      "apart from XMAS_INSTALL_GAMESDIR '${XMAS_INSTALL_GAMESDIR}' and the prefix itself")
 endif()
 set_target_properties(xmasdemo PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${XMAS_INSTALL_PROGRAMDIR})
 

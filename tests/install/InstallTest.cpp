@@ -358,6 +358,43 @@ TEST_F(Installed, IconsAreSquareTransparentPngsOfEverySize) {
   }
 }
 
+// The install folders as a packager gives them on the command line: relative ones taken
+// as given (not made absolute against the folder cmake runs in), and a place for the
+// show's own program that would collide with the launcher, or leave the prefix's tree
+// unmovable, refused before anything is built.
+TEST(InstallFolders, TakenAsGivenAndTheShowsProgramKeptApart) {
+  struct Case {
+    std::vector<std::string> Options;
+    std::string Expected;   // in the configure's output
+  };
+  const Case cases[] = {
+      {{"-DXMAS_INSTALL_GAMESDIR=bin", "-DXMAS_INSTALL_PROGRAMDIR=lib/xmasdemo"}, "Generating done"},
+      {{"-DXMAS_INSTALL_PROGRAMDIR=games"}, "must be a folder of its own"},
+      {{"-DXMAS_INSTALL_GAMESDIR=bin", "-DXMAS_INSTALL_PROGRAMDIR=bin/."}, "must be a folder of its own"},
+      {{"-DXMAS_INSTALL_PROGRAMDIR="}, "must be a folder of its own"},
+      {{"-DXMAS_INSTALL_PROGRAMDIR=/opt/xmasdemo"}, "must be relative to the prefix"},
+  };
+  for (const Case& c : cases) {
+    std::string options;
+    for (const std::string& option : c.Options) options += option + " ";
+    SCOPED_TRACE(options);
+    const std::string build = MakeTempDirectory("install-folders") + "/build";
+    std::vector<std::string> arguments = {"-S", XMAS_SOURCE_DIR, "-B", build, "-DXMAS_TESTS=OFF",
+                                          "-DXMAS_BENCHMARKS=OFF"};
+    arguments.insert(arguments.end(), c.Options.begin(), c.Options.end());
+    ProgramResult configured = RunProgram(XMAS_CMAKE_COMMAND, arguments);
+    ASSERT_TRUE(configured.Exited);
+    const bool good = c.Expected == "Generating done";
+    EXPECT_EQ(configured.ExitCode == 0, good) << Describe(configured);
+    EXPECT_NE((configured.Output + configured.Errors).find(c.Expected), std::string::npos) << Describe(configured);
+    if (good) {
+      const std::string cache = ReadFileText(build + "/CMakeCache.txt");
+      EXPECT_NE(cache.find("XMAS_INSTALL_GAMESDIR:STRING=bin\n"), std::string::npos);
+      EXPECT_NE(cache.find("XMAS_INSTALL_PROGRAMDIR:STRING=lib/xmasdemo\n"), std::string::npos);
+    }
+  }
+}
+
 // A packager's order: the short build of scripts/run, then the install, into a build
 // folder of its own. Before that build, a configured folder installs nothing at all
 // rather than half a tree.
