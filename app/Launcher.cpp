@@ -1,6 +1,6 @@
 // The xmasdemo a user starts on Linux: it holds back the signals that end the show and
 // becomes the show's own program, in the same process, with the same arguments and
-// environment. The show links SDL and libopenmpt, whose seventy-odd shared libraries
+// environment. The show links SDL and libopenmpt, whose fifty-odd shared libraries
 // the dynamic loader maps before the show's first instruction; a signal held back here
 // waits, pending, through that exec and the loading, and the show handles it as soon as
 // its handlers are in (and lets it through then). This program links the C library
