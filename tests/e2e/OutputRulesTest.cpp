@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -281,29 +282,50 @@ void PrintTo(const FifoCase& test, std::ostream* out) { *out << test.Name; }
 
 class FifoOutput : public ::testing::TestWithParam<FifoCase> {};
 
-// A one-shot reader (cat, started first and bounded by timeout) gets the whole output,
-// and the run ends: the check no longer hands the reader an early end of file.
+// A one-shot reader gets the whole output, and the run ends: the check no longer hands
+// the reader an early end of file. The reader is the test's own, so that it is there
+// before the show starts (a cat started first may not have opened the FIFO yet): opened
+// without waiting for a writer, it reads until the writers it has seen are gone, as cat
+// does, and a writer that comes and goes before the show's output ends it too.
 TEST_P(FifoOutput, WithAOneShotReaderIsWrittenAndNeverHangs) {
   const FifoCase& test = GetParam();
   Scene scene = MakeScene("fifo");
   const std::string fifo = scene.Top + "/fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-  const std::string got = scene.Top + "/got";
+  const int readEnd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(readEnd, 0);
+  std::string got;
+  bool ended = false;
+  // Poll reports the end only once a writer has come and gone since the open.
+  std::thread reading([&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    char buffer[65536];
+    while (std::chrono::steady_clock::now() < deadline) {
+      pollfd ready{readEnd, POLLIN, 0};
+      if (poll(&ready, 1, 100) <= 0) continue;
+      const ssize_t n = read(readEnd, buffer, sizeof buffer);
+      if (n > 0) {
+        got.append(buffer, static_cast<size_t>(n));
+      } else if (n == 0) {
+        ended = true;
+        return;
+      } else if (errno != EAGAIN && errno != EINTR) {
+        return;
+      }
+    }
+  });
   ProgramLaunch quiet;
-  const int reader = StartProgram("/usr/bin/timeout", {"20", "sh", "-c", "cat < '" + fifo + "' > '" + got + "'"}, "",
-                                  quiet);
-  ASSERT_GT(reader, 0);
-  KillOnExit readerGuard{reader};
   std::vector<std::string> arguments =
       WithOutput({"--headless", "--data", scene.Data, "--keys", "10", "--max-frames", "40"}, test.Option, fifo);
   const auto start = std::chrono::steady_clock::now();
   ProgramResult result = WaitProgram(StartProgram(XMASDEMO_BINARY, arguments, "", quiet), 20000);
+  reading.join();
+  close(readEnd);
   ASSERT_TRUE(result.Exited) << "hung on the FIFO";
   EXPECT_EQ(result.ExitCode, 3) << result.Errors;
-  ProgramResult read = WaitProgram(reader, 20000);
-  EXPECT_TRUE(read.Exited && read.ExitCode == 0) << "the reader did not get its end";
+  EXPECT_TRUE(ended) << "the reader did not get its end";
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
-  EXPECT_EQ(ReadFileText(got).substr(0, std::string(test.Begins).size()), test.Begins);
+  EXPECT_EQ(got.substr(0, std::string(test.Begins).size()), test.Begins);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FifoOutput,
