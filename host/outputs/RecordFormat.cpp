@@ -8,18 +8,19 @@
 namespace {
 
 // Headless, x264 at a good speed in little memory: at 1600x1200 each frame x264 holds
-// costs it about 10 MB, and by default it holds near a hundred (frame threads from the
-// number of cores, 40 frames of look-ahead), 1 GB here. Three threads, three frames of
-// look-ahead, one reference and one B-frame keep ffmpeg under 200 MB, and the show's
-// still pictures lose nothing by it (the whole show's file is smaller than with the
-// defaults). In the window it must keep up with 70 frames a second beside the show.
+// costs it 5 to 10 MB, and by default it holds near a hundred (frame threads from the
+// number of cores, 40 frames of look-ahead), 900 MB here. Three frame threads, three
+// frames of look-ahead, one reference and no B-frame keep ffmpeg near 175 MB. The
+// look-ahead gets a thread of its own (sync-lookahead=1, one frame more): in ffmpeg's
+// thread, beside the filter, it was what held the encoder back. With one reference,
+// weightp=1 weights it as well as 2 does, without 2's extra planes for each thread.
 const char* const Mp4Encoding[] = {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-threads", "3",
-                                   "-x264-params", "rc-lookahead=3:sync-lookahead=0:ref=1:bframes=1",
+                                   "-x264-params", "rc-lookahead=3:sync-lookahead=1:ref=1:bframes=0:weightp=1",
                                    "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", nullptr};
 const char* const Mp4RealTime[] = {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18",
                                    "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", nullptr};
 const char* const MkvEncoding[] = {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-threads", "3",
-                                   "-x264-params", "rc-lookahead=3:sync-lookahead=0:ref=1:bframes=1",
+                                   "-x264-params", "rc-lookahead=3:sync-lookahead=1:ref=1:bframes=0:weightp=1",
                                    "-c:a", "flac", nullptr};
 const char* const MkvRealTime[] = {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18",
                                    "-c:a", "flac", nullptr};

@@ -557,8 +557,18 @@ void PackFrame(PipeFrame frame, const uint8_t* screen, const uint8_t* dac, uint8
 }
 
 std::string ExactScaleFilter(PixelBlock block) {
-  return "format=rgb24,scale=" + std::to_string(VgaWidth * block.Width) + ":" +
-         std::to_string(VgaHeight * block.Height) + ":flags=neighbor";
+  return "scale=" + std::to_string(VgaWidth * block.Width) + ":" + std::to_string(VgaHeight * block.Height) +
+         ":flags=neighbor";
+}
+
+// The palette's colours through RGB: swscale's own way from pal8 to YUV rounds
+// coarser, by up to 3 in places.
+const char* const Bt709Filter = "format=rgb24,scale=out_color_matrix=bt709:out_range=tv,format=yuv444p";
+
+std::string VideoFilter(PixelBlock block) {
+  // Converting the colours after scaling, thirty times the pixels, took twice the CPU
+  // of this whole filter (31 s against 14 s for a whole show).
+  return std::string(Bt709Filter) + "," + ExactScaleFilter(block) + ",scale=flags=area,format=yuv420p";
 }
 
 std::string FindOnPath(const char* name, const char* path) {
@@ -602,10 +612,8 @@ std::vector<std::string> FfmpegArguments(const RecordFormat& format, Aspect shap
   }
   arguments.push_back("-vf");
   if (format.Sound) {
-    // Exact blocks, then BT.709 as the file says (limited range, as the encoders
-    // write it): players then show the palette's own colours.
-    arguments.push_back(ExactScaleFilter(CaptureBlock(shape)) +
-                        ",scale=out_color_matrix=bt709:out_range=tv,format=yuv420p");
+    // BT.709 as the file says: players then show the palette's own colours.
+    arguments.push_back(VideoFilter(CaptureBlock(shape)));
     for (const char* option : {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
                                "-color_range", "tv"})
       arguments.push_back(option);

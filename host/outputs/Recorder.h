@@ -30,9 +30,15 @@ PipeFrame PipeFrameOf(const RecordFormat& format, Aspect shape);
 // The screen and its colour table (6 bits a component) as that frame; out holds Bytes().
 void PackFrame(PipeFrame frame, const uint8_t* screen, const uint8_t* dac, uint8_t* out);
 
-// ffmpeg's filter that makes each screen pixel an exact block: the indices through
-// their colours first, then nearest-neighbour scaling, which only repeats pixels.
+// ffmpeg's filter that makes each screen pixel an exact block: nearest-neighbour
+// scaling, which only repeats pixels, in whatever pixel format the frames have.
 std::string ExactScaleFilter(PixelBlock block);
+// The screen's colours as BT.709 (limited range, as the encoders write it), full
+// chroma: done on the 320x200 screen, once a pixel rather than thirty times.
+extern const char* const Bt709Filter;
+// A recording's video filter: the colours, the exact blocks, then the chroma halved by
+// averaging each 2x2 (yuv420p, what players take).
+std::string VideoFilter(PixelBlock block);
 
 // GIF delays are whole hundredths of a second, and browsers play anything under 2/100
 // as 10/100: 2/100, 50 frames a second, is the fastest they honour.

@@ -238,10 +238,33 @@ std::vector<uint8_t> SnapshotRgb(const std::string& png) {
   return ReadFileBytes(raw);
 }
 
+// Each screen pixel of the snapshot against its block of frame, every pixel of it: a
+// frame of planes planes, each width x height, and the screen's the same at 320 x 200.
+// Returns the number of pixels that differ.
+size_t WrongBlockPixels(const uint8_t* frame, const std::vector<uint8_t>& screen, PixelBlock block, bool planar) {
+  const size_t width = 320 * static_cast<size_t>(block.Width), height = 200 * static_cast<size_t>(block.Height);
+  size_t wrong = 0;
+  for (size_t y = 0; y < height; ++y) {
+    for (size_t x = 0; x < width; ++x) {
+      size_t source = (y / static_cast<size_t>(block.Height)) * 320 + x / static_cast<size_t>(block.Width);
+      size_t target = y * width + x;
+      bool same = true;
+      for (size_t c = 0; c < 3; ++c) {
+        uint8_t want = planar ? screen[c * 320 * 200 + source] : screen[source * 3 + c];
+        uint8_t got = planar ? frame[c * width * height + target] : frame[target * 3 + c];
+        same = same && want == got;
+      }
+      wrong += !same;
+    }
+  }
+  return wrong;
+}
+
 TEST(RecordClip, EveryScreenPixelIsAnExactBlockOfTheSnapshotsColour) {
   if (!HaveFfmpeg()) GTEST_SKIP() << "no ffmpeg here";
   // What the program pipes, kept by a stand-in, then scaled by ffmpeg as a recording
-  // scales it and written losslessly: every block against the snapshots.
+  // scales it and written losslessly: every block against the snapshots, in RGB and
+  // in the recording's own colours (BT.709, full chroma, before the encoder halves it).
   std::string fake = MakeTempDirectory("record-exact");
   std::string saved = InstallCountingFfmpeg(fake);
   const uint32_t from = 650;
@@ -258,27 +281,45 @@ TEST(RecordClip, EveryScreenPixelIsAnExactBlockOfTheSnapshotsColour) {
   ASSERT_EQ(run.Result.ExitCode, 0) << run.Result.Errors;
   std::string pal8 = run.Directory + "/clip.pal8";
   WriteFileBytes(pal8, FfmpegVideo(run.Directory + "/clip.mp4"));
-  std::string scaled = run.Directory + "/scaled.rgb";
-  ASSERT_EQ(Shell("ffmpeg -v error -f rawvideo -pix_fmt pal8 -video_size 320x200 -framerate 70 -i '" + pal8 +
-                  "' -vf '" + ExactScaleFilter(PixelBlock{5, 6}) + "' -f rawvideo -pix_fmt rgb24 '" + scaled + "'"),
-            0);
-  std::vector<uint8_t> frames = ReadFileBytes(scaled);
+  const PixelBlock block{5, 6};
+  // The recording's filter up to the chroma's halving is its colours and the blocks.
+  std::string recorded = VideoFilter(block);
+  std::string colours = std::string(Bt709Filter) + "," + ExactScaleFilter(block);
+  ASSERT_EQ(recorded.compare(0, colours.size(), colours), 0) << recorded;
+  struct Way {
+    const char* Name;
+    std::string Filter;      // from the piped frames
+    const char* ScreenFilter;  // from the snapshot's PNG (itself pal8)
+    const char* Format;
+    bool Planar;
+  };
+  const Way ways[] = {
+      {"rgb", "format=rgb24," + ExactScaleFilter(block), "format=rgb24", "rgb24", false},
+      // The snapshot's colours through RGB to BT.709: pal8 straight to YUV rounds
+      // coarser, by up to 3 in places.
+      {"bt709", colours, "format=rgb24,scale=out_color_matrix=bt709:out_range=tv,format=yuv444p", "yuv444p", true},
+  };
   const size_t frameBytes = 1600 * 1200 * 3;
-  ASSERT_EQ(frames.size(), 111 * frameBytes);
-  for (uint32_t shot : shots) {
-    SCOPED_TRACE(shot);
-    std::vector<uint8_t> screen = SnapshotRgb(run.Directory + "/" + std::to_string(shot) + ".png");
-    ASSERT_EQ(screen.size(), 320u * 200 * 3);
-    const uint8_t* frame = frames.data() + (shot - from) * frameBytes;
-    size_t wrong = 0;
-    for (size_t y = 0; y < 1200; ++y) {
-      for (size_t x = 0; x < 1600; ++x) {
-        const uint8_t* want = &screen[((y / 6) * 320 + x / 5) * 3];
-        const uint8_t* got = frame + (y * 1600 + x) * 3;
-        wrong += want[0] != got[0] || want[1] != got[1] || want[2] != got[2];
-      }
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.Name);
+    std::string scaled = run.Directory + "/scaled." + way.Name;
+    ASSERT_EQ(Shell("ffmpeg -v error -f rawvideo -pix_fmt pal8 -video_size 320x200 -framerate 70 -i '" + pal8 +
+                    "' -vf '" + way.Filter + "' -f rawvideo -pix_fmt " + way.Format + " '" + scaled + "'"),
+              0);
+    std::vector<uint8_t> frames = ReadFileBytes(scaled);
+    ASSERT_EQ(frames.size(), 111 * frameBytes);
+    for (uint32_t shot : shots) {
+      SCOPED_TRACE(shot);
+      std::string png = run.Directory + "/" + std::to_string(shot) + ".png";
+      std::string raw = png + "." + way.Name;
+      ASSERT_EQ(Shell("ffmpeg -v error -y -i '" + png + "' -vf '" + std::string(way.ScreenFilter) +
+                      "' -f rawvideo -pix_fmt " +
+                      way.Format + " '" + raw + "'"),
+                0);
+      std::vector<uint8_t> screen = ReadFileBytes(raw);
+      ASSERT_EQ(screen.size(), 320u * 200 * 3);
+      EXPECT_EQ(WrongBlockPixels(frames.data() + (shot - from) * frameBytes, screen, block, way.Planar), 0u);
     }
-    EXPECT_EQ(wrong, 0u);
   }
 }
 

@@ -83,12 +83,15 @@ TEST(RecordFormats, FfmpegGetsTheSmallFramesAndScalesThemToExactBlocksTaggedBt70
     EXPECT_NE(joined.find("-i pipe:3 "), std::string::npos) << joined;
     EXPECT_NE(joined.find("-i pipe:4 "), std::string::npos) << joined;
     EXPECT_NE(joined.find("-preset veryfast"), std::string::npos) << joined;
-    // The exact blocks come first, in RGB; only then the encoder's colours.
+    // The colours first, on the small screen and through RGB (pal8 straight to YUV
+    // rounds coarser); then the exact blocks in full chroma; only then the chroma
+    // halved.
     PixelBlock block = CaptureBlock(shape);
-    EXPECT_EQ(ExactScaleFilter(block), shape == Aspect::Square ? "format=rgb24,scale=1600:1000:flags=neighbor"
-                                                               : "format=rgb24,scale=1600:1200:flags=neighbor");
-    EXPECT_EQ(After(video, "-vf"),
-              ExactScaleFilter(block) + ",scale=out_color_matrix=bt709:out_range=tv,format=yuv420p");
+    EXPECT_EQ(ExactScaleFilter(block),
+              shape == Aspect::Square ? "scale=1600:1000:flags=neighbor" : "scale=1600:1200:flags=neighbor");
+    EXPECT_STREQ(Bt709Filter, "format=rgb24,scale=out_color_matrix=bt709:out_range=tv,format=yuv444p");
+    EXPECT_EQ(After(video, "-vf"), std::string(Bt709Filter) + "," + ExactScaleFilter(block) +
+                                       ",scale=flags=area,format=yuv420p");
     EXPECT_EQ(After(video, "-colorspace"), "bt709");
     EXPECT_EQ(After(video, "-color_primaries"), "bt709");
     EXPECT_EQ(After(video, "-color_trc"), "bt709");
