@@ -9,18 +9,19 @@ namespace {
 
 // Headless, x264 at a good speed in little memory: at 1600x1200 each frame x264 holds
 // costs it 5 to 10 MB, and by default it holds near a hundred (frame threads from the
-// number of cores, 40 frames of look-ahead), 900 MB here. Three frame threads, three
-// frames of look-ahead, one reference and no B-frame keep ffmpeg near 175 MB. The
+// number of cores, 40 frames of look-ahead), 900 MB here. Four frame threads, two
+// frames of look-ahead, one reference and no B-frame keep ffmpeg near 185 MB. The
 // look-ahead gets a thread of its own (sync-lookahead=1, one frame more): in ffmpeg's
-// thread, beside the filter, it was what held the encoder back. With one reference,
-// weightp=1 weights it as well as 2 does, without 2's extra planes for each thread.
-const char* const Mp4Encoding[] = {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-threads", "3",
-                                   "-x264-params", "rc-lookahead=3:sync-lookahead=1:ref=1:bframes=0:weightp=1",
+// thread, beside the filter, it held the encoder back. Weighted prediction (for the
+// fades) would cost each thread a plane of its own, 11 MB in all, for a file 11%
+// smaller: the threads are worth more.
+const char* const Mp4Encoding[] = {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-threads", "4",
+                                   "-x264-params", "rc-lookahead=2:sync-lookahead=1:ref=1:bframes=0:weightp=0",
                                    "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", nullptr};
 const char* const Mp4RealTime[] = {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18",
                                    "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", nullptr};
-const char* const MkvEncoding[] = {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-threads", "3",
-                                   "-x264-params", "rc-lookahead=3:sync-lookahead=1:ref=1:bframes=0:weightp=1",
+const char* const MkvEncoding[] = {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-threads", "4",
+                                   "-x264-params", "rc-lookahead=2:sync-lookahead=1:ref=1:bframes=0:weightp=0",
                                    "-c:a", "flac", nullptr};
 const char* const MkvRealTime[] = {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18",
                                    "-c:a", "flac", nullptr};
