@@ -14,7 +14,7 @@ namespace {
 // look-ahead gets a thread of its own (sync-lookahead=1, one frame more): in ffmpeg's
 // thread, beside the filter, it held the encoder back. Weighted prediction (for the
 // fades) would cost each thread a plane of its own, 11 MB in all, for a file 11%
-// smaller: the threads are worth more.
+// smaller: the threads are worth more. ffmpeg gives the filter as many threads.
 const char* const Mp4Encoding[] = {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-threads", "4",
                                    "-x264-params", "rc-lookahead=2:sync-lookahead=1:ref=1:bframes=0:weightp=0",
                                    "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", nullptr};
