@@ -158,8 +158,9 @@ std::string MatchEntry(const std::string& directory, const std::string& name) {
 
 // Resolves a DOS name to a host path. A relative name stays inside the data directory:
 // ".." may only climb back out of a folder the name itself went into. Returns 0, or 3
-// when a folder on the way is missing.
-uint16_t Resolve(std::string_view dosName, std::string& path) {
+// when a folder on the way is missing. exactLast: the last part is taken as it is,
+// unmatched (it names the file; an open tells whether that exists).
+uint16_t Resolve(std::string_view dosName, std::string& path, bool exactLast = false) {
   std::string name(dosName);
   std::replace(name.begin(), name.end(), '\\', '/');
   if (!name.empty() && name.front() == '/') {
@@ -206,6 +207,11 @@ uint16_t Resolve(std::string_view dosName, std::string& path) {
       if (last) { path = join(); return 0; }
       continue;
     }
+    if (last && exactLast) {
+      taken.push_back(part);
+      path = join();
+      return 0;
+    }
     std::string found = MatchEntry(join(), part);
     if (last) {
       taken.push_back(found.empty() ? part : found);
@@ -250,12 +256,24 @@ uint16_t DosOpen(const char* name, uint8_t access, uint16_t& handle) {
   while (free < HandleCount && Handles[free].File != NoOsFile) ++free;
   if (free == HandleCount) return DosTooManyOpenFiles;
 
+  // The name as it is, where it names a file, is what the lookup would choose: open that
+  // first, and look for another case of it only when the open fails.
   std::string path;
-  if (uint16_t code = Resolve(name, path)) return code;
-
+  if (uint16_t code = Resolve(name, path, true)) return code;
+  const OsAccess hostAccess = mode == 0 ? OsAccess::Read : mode == 1 ? OsAccess::Write : OsAccess::ReadWrite;
   OsFile file = NoOsFile;
-  OsError error = OsOpen(path, mode == 0 ? OsAccess::Read : mode == 1 ? OsAccess::Write : OsAccess::ReadWrite, file);
+  OsFileInfo info;
+  OsError error = OsOpen(path, hostAccess, file, info);
   ++Calls.Opens;
+  if (error) {
+    std::string matched;
+    if (uint16_t code = Resolve(name, matched)) return code;
+    if (matched != path) {
+      path = matched;
+      error = OsOpen(path, hostAccess, file, info);
+      ++Calls.Opens;
+    }
+  }
   if (error) {
     if (error.Kind == OsErrorKind::NotFound) {
       // DOS tells a missing folder on the way from a missing file.
@@ -267,8 +285,7 @@ uint16_t DosOpen(const char* name, uint8_t access, uint16_t& handle) {
   }
   // Only plain files are files here: a folder, a pipe or a device is not opened (a pipe
   // or a terminal could make a read wait for ever).
-  OsFileInfo info;
-  if (OsInfoOfFile(file, info) || info.Kind != OsFileKind::Regular) {
+  if (info.Kind != OsFileKind::Regular) {
     OsClose(file);
     return DosAccessDenied;
   }

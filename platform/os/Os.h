@@ -86,6 +86,8 @@ enum class OsAccess { Read, Write, ReadWrite };
 // Opens an existing file. The open itself never waits (a FIFO without a writer opens at
 // once); reads and writes then block as usual.
 OsError OsOpen(const std::string& path, OsAccess access, OsFile& file);
+// The same, telling what was opened as OsInfoOfFile would.
+OsError OsOpen(const std::string& path, OsAccess access, OsFile& file, OsFileInfo& info);
 inline OsError OsOpenRead(const std::string& path, OsFile& file) { return OsOpen(path, OsAccess::Read, file); }
 
 enum class OsCreateMode {

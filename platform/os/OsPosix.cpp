@@ -198,15 +198,28 @@ OsError OsErrorFromC(int cError) { return ErrorOf(cError != 0 ? cError : EIO); }
 
 // --- Files -------------------------------------------------------------------------
 
-OsError OsOpen(const std::string& path, OsAccess access, OsFile& file) {
+OsError OsOpen(const std::string& path, OsAccess access, OsFile& file, OsFileInfo& info) {
   file = NoOsFile;
   int flags = access == OsAccess::Read ? O_RDONLY : access == OsAccess::Write ? O_WRONLY : O_RDWR;
   // Not waiting in the open: a FIFO without a writer would hold it for ever.
   int descriptor = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (descriptor < 0) return LastError();
-  fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+  struct stat status;
+  if (fstat(descriptor, &status) != 0) {
+    OsError error = LastError();
+    close(descriptor);
+    return error;
+  }
+  InfoOf(status, info);
+  // Reads and writes block as usual from here; the flag does nothing to a plain file's.
+  if (!S_ISREG(status.st_mode)) fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
   file = descriptor;
   return Done();
+}
+
+OsError OsOpen(const std::string& path, OsAccess access, OsFile& file) {
+  OsFileInfo info;
+  return OsOpen(path, access, file, info);
 }
 
 OsError OsCreate(const std::string& path, OsCreateMode mode, OsFile& file, bool nonBlocking) {

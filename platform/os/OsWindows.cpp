@@ -257,6 +257,16 @@ OsError OsOpen(const std::string& path, OsAccess access, OsFile& file) {
   return OpenHandle(path, rights, OPEN_EXISTING, file);
 }
 
+OsError OsOpen(const std::string& path, OsAccess access, OsFile& file, OsFileInfo& info) {
+  if (OsError error = OsOpen(path, access, file)) return error;
+  if (OsError error = OsInfoOfFile(file, info)) {
+    OsClose(file);
+    file = NoOsFile;
+    return error;
+  }
+  return {};
+}
+
 OsError OsCreate(const std::string& path, OsCreateMode mode, OsFile& file, bool nonBlocking) {
   (void)nonBlocking;   // there are no FIFOs to wait for
   file = NoOsFile;

@@ -144,6 +144,31 @@ TEST_F(FileAccess, DosNamesAreFoundWhateverTheCase) {
   EXPECT_EQ(OpenFile(handle, "[@T]"), DosFileNotFound);
 }
 
+// The entry of exactly that name is the one opened even when it cannot be: a name that
+// fails to open is not taken as another case of the name.
+TEST_F(FileAccess, AnExactEntryThatFailsIsNotTradedForAnotherCase) {
+  std::filesystem::create_symlink(Path("nowhere.txt"), Path("gone.txt"));
+  WriteFileBytes(Path("GONE.TXT"), TextBytes("other case"));
+  std::filesystem::create_directory(Path("pics"));
+  WriteFileBytes(Path("PICS"), TextBytes("other case"));
+  struct Case { const char* Name; int16_t Code; };
+  // Another case of the name finds the first in byte order: the capitals, which open.
+  const Case cases[] = {{"gone.txt", 2}, {"GONE.TXT", 0}, {"Gone.Txt", 0},
+                        {"pics", 5},     {"PICS", 0},     {"Pics", 0}};
+  for (const Case& c : cases) {
+    uint16_t handle = NoHandle;
+    EXPECT_EQ(OpenFile(handle, c.Name), c.Code) << c.Name;
+    if (c.Code != 0) {
+      EXPECT_EQ(handle, NoHandle) << c.Name;
+      continue;
+    }
+    char text[16] = {};
+    EXPECT_EQ(ReadFile(handle, text, 15), 0);
+    EXPECT_STREQ(text, "other case") << c.Name;
+    EXPECT_EQ(CloseFile(handle), 0);
+  }
+}
+
 TEST_F(FileAccess, NamesWithoutDataFolderAreInTheCurrentFolder) {
   WriteFileBytes(Path("here.txt"), TextBytes("x"));
   DosSetDataDirectory("");
