@@ -44,15 +44,21 @@ uint16_t DosCode(OsError error) { return DosErrorFromHost(error); }
 // A load that takes long (a link file's directory of 65,535 entries, a folder of many
 // thousand files) still lets the host act on a signal or the window's close button:
 // while the program works through files, the back end's events are pumped every so many
-// calls, and at least this often however slow each call is.
+// calls, and at least this often however slow each call is. Only a call that went to
+// the host can be slow (a seek, or a read the handle's buffer serves, cannot), so the
+// clock is read on the call after one that did.
 constexpr uint32_t CallsBetweenPolls = 256;
 constexpr int64_t PollNanos = 10000000;
 uint32_t CallsSincePoll = 0;
 int64_t LastPoll = -PollNanos;
+bool HostCalled = true;   // since the clock was last read
 
 void PollHost() {
+  const bool callsDue = ++CallsSincePoll >= CallsBetweenPolls;
+  if (!callsDue && !HostCalled) return;
+  HostCalled = false;
   const int64_t nanos = static_cast<int64_t>(OsCoarseMonotonicNow());
-  if ((++CallsSincePoll < CallsBetweenPolls && nanos - LastPoll < PollNanos) || Halting()) return;
+  if ((!callsDue && nanos - LastPoll < PollNanos) || Halting()) return;
   CallsSincePoll = 0;
   LastPoll = nanos;
   InstalledBackEnd().PumpEvents();
@@ -249,6 +255,7 @@ std::string DosHostPath(std::string_view dosName) {
 
 uint16_t DosOpen(const char* name, uint8_t access, uint16_t& handle) {
   PollHost();
+  HostCalled = true;   // the name's lookup and the open
   uint8_t mode = access & 0x07;
   if (mode > 2) return DosAccessCodeInvalid;
   if (name == nullptr || name[0] == '\0') return DosFileNotFound;
@@ -322,6 +329,7 @@ uint16_t DosRead(uint16_t handle, void* destination, uint16_t count, uint16_t& b
     if (at >= slot->End) break;
     slot->Buffer.resize(ReadBufferBytes);
     ++Calls.Reads;
+    HostCalled = true;
     size_t got = 0;
     if (OsError error = OsReadAt(slot->File, slot->Buffer.data(), ReadBufferBytes, at, got)) {
       code = DosCode(error);
@@ -344,6 +352,7 @@ uint16_t DosRead(uint16_t handle, void* destination, uint16_t count, uint16_t& b
 uint16_t DosClose(uint16_t handle) {
   OpenHandle* slot = Lookup(handle);
   if (slot == nullptr) return DosHandleInvalid;
+  HostCalled = true;
   OsError error = OsClose(slot->File);
   slot->File = NoOsFile;
   slot->Access = 0;
@@ -362,6 +371,7 @@ uint16_t DosSeek(uint16_t handle, uint8_t method, uint16_t high, uint16_t low, u
   if (method == 1) from = slot->Position;
   if (method == 2) {
     OsFileInfo info;
+    HostCalled = true;
     if (OsError error = OsInfoOfFile(slot->File, info)) return DosCode(error);
     // No DOS file is this long; its end has no 32-bit position.
     if (info.Size > UINT32_MAX) return DosFunctionInvalid;

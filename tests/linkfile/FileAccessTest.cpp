@@ -391,11 +391,12 @@ TEST_F(FileAccess, AFolderIsListedAgainOnlyWhenItHasChanged) {
 
 // However long each call of file work takes, the back end's events are pumped every few
 // milliseconds of it (and every 256 calls when the calls are quick), so that a signal or
-// the close button is not kept waiting by a load.
+// the close button is not kept waiting by a load. Only a call that goes to the host can
+// be slow: here each read lies outside what the handle's buffer holds.
 int Pumps = 0;
 
 TEST_F(FileAccess, SlowFileWorkPumpsTheBackEndsEvents) {
-  WriteFileBytes(Path("one.bin"), Counting(100));
+  WriteFileBytes(Path("one.bin"), Counting(200000));
   uint16_t handle = NoHandle;
   ASSERT_EQ(OpenFile(handle, "ONE.BIN"), 0);
   BackEnd counting = NullBackEnd;
@@ -403,16 +404,29 @@ TEST_F(FileAccess, SlowFileWorkPumpsTheBackEndsEvents) {
   const BackEnd& previous = InstalledBackEnd();
   InstallBackEnd(counting);
   Pumps = 0;
-  // 20 reads, 5 ms apart: far fewer calls than 256, and 100 ms of work.
+  // 20 reads of the host, 5 ms apart: far fewer calls than 256, and 100 ms of work.
+  const uint64_t readsBefore = DosHostCallCount().Reads;
   for (int read = 0; read < 20; ++read) {
     uint8_t byte = 0;
-    SeekFile(handle, 0);
+    SeekFile(handle, read % 2 == 0 ? 0 : 100000);
     ReadFile(handle, &byte, 1);
     usleep(5000);
   }
+  const uint64_t hostReads = DosHostCallCount().Reads - readsBefore;
+  const int slowPumps = Pumps;
+  // Quick calls, each served from the buffer: a pump every 256 of them.
+  Pumps = 0;
+  for (int read = 0; read < 1024; ++read) {
+    uint8_t byte = 0;
+    SeekFile(handle, 100001);
+    ReadFile(handle, &byte, 1);
+  }
+  const int quickPumps = Pumps;
   InstallBackEnd(previous);
   EXPECT_EQ(CloseFile(handle), 0);
-  EXPECT_GE(Pumps, 4);
+  EXPECT_EQ(hostReads, 20u);
+  EXPECT_GE(slowPumps, 4);
+  EXPECT_GE(quickPumps, 2048 / 256);
 }
 
 TEST_F(FileAccess, BadHandlesAreInvalid) {
