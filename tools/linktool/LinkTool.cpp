@@ -166,6 +166,14 @@ class Directory {
   // Entry i (from 1) of a directory the file holds.
   std::string Name(uint32_t i) const {
     const int64_t at = EntryStart(i);
+    // A field whole in what was read (all of them but in a directory that wraps or runs
+    // past the file): its bytes up to the first zero at once.
+    if (at >= TailStart && at + int64_t{LinkNameBytes} <= Size) {
+      const char* field = reinterpret_cast<const char*>(Tail.data() + (at - TailStart));
+      const void* zero = std::memchr(field, 0, LinkNameBytes);
+      return std::string(field, zero != nullptr ? static_cast<size_t>(static_cast<const char*>(zero) - field)
+                                                : size_t{LinkNameBytes});
+    }
     std::string name;
     for (int64_t c = 0; c < static_cast<int64_t>(LinkNameBytes) && Byte(at + c) != 0; ++c)
       name += static_cast<char>(Byte(at + c));
@@ -240,16 +248,17 @@ std::vector<Problem> Problems(const Directory& directory) {
   for (uint32_t i = 1; i <= entries && entries <= LinkMostEntries; ++i) {
     int64_t offset = directory.Offset(i);
     int64_t length = directory.Length(i);
-    std::string which = "entry " + std::to_string(i) + " (" + Shown(directory.Name(i)) + ")";
+    // Named only when it has a problem: most entries of a long directory have none.
+    auto which = [&] { return "entry " + std::to_string(i) + " (" + Shown(directory.Name(i)) + ")"; };
     if (offset < 0 || length < 0) {
-      problems.push_back({i, which + " has a negative offset or size"});
+      problems.push_back({i, which() + " has a negative offset or size"});
       continue;
     }
     int64_t first = size - offset;
     if (first < 0)
-      problems.push_back({i, which + " starts before the file (offset " + std::to_string(offset) + ")"});
+      problems.push_back({i, which() + " starts before the file (offset " + std::to_string(offset) + ")"});
     else if (first + length > start)
-      problems.push_back({i, which + " ends at " + std::to_string(first + length) +
+      problems.push_back({i, which() + " ends at " + std::to_string(first + length) +
                                  ", past the directory at " + std::to_string(start)});
   }
   return problems;
