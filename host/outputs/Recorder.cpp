@@ -92,7 +92,6 @@ struct Session {
   uint64_t AheadAt = 0;
   bool Overflowed = false;
 
-  uint64_t Due(uint64_t frames) const { return SoundDue(FirstRetrace + frames) - SoundDue(FirstRetrace); }
   // Where on the timeline the next frame of sound to send is.
   uint64_t Next() const { return SoundDue(FirstRetrace) + SoundSent; }
   uint64_t AheadEnd() const { return AheadAt + Ahead.size() / 2; }
@@ -136,6 +135,16 @@ void DropKeptBefore(Session& s, uint64_t at) {
   s.AheadAt += gone;
 }
 
+// Forgets the kept sound from frame `at` of the timeline on.
+void DropKeptFrom(Session& s, uint64_t at) {
+  if (s.AheadEnd() <= at) return;
+  if (s.AheadAt >= at) {
+    s.Ahead.clear();
+  } else {
+    s.Ahead.resize(static_cast<size_t>(2 * (at - s.AheadAt)));
+  }
+}
+
 // Sends the sound of the timeline up to frame `until`, as far as it has come; silence
 // where none will come (a gap before sound that has come) and, with fill, where none
 // has come yet.
@@ -166,14 +175,7 @@ void Settle(Session& s) {
   if (s.RealTime) due = due > start + RealTimeHold ? due - RealTimeHold : start;
   SendUpTo(s, due, false);
   if (s.Next() + SoundSlack < due) SendUpTo(s, due - SoundSlack, true);
-  const uint64_t keptTo = due + SoundKeptAhead;
-  if (s.AheadEnd() > keptTo) {
-    if (s.AheadAt >= keptTo) {
-      s.Ahead.clear();
-    } else {
-      s.Ahead.resize(static_cast<size_t>(2 * (keptTo - s.AheadAt)));
-    }
-  }
+  DropKeptFrom(s, due + SoundKeptAhead);
 }
 
 // Writes what the pipe takes now; false when it has failed for good.
@@ -765,16 +767,10 @@ void RecorderFrame(uint32_t retrace, const uint8_t* screen, const uint8_t* dac) 
 void RecorderSamples(const int16_t* stereo, size_t frames, uint64_t position) {
   Session* s = Current;
   if (s == nullptr || !s->Format->Sound || frames == 0) return;
+  // A song began and its sound belongs earlier: it replaces what was kept from there.
+  DropKeptFrom(*s, position);
   if (s->Ahead.empty()) {
     s->AheadAt = position;
-  } else if (position < s->AheadEnd()) {
-    // A song began and its sound belongs earlier: it replaces what was kept from there.
-    if (position <= s->AheadAt) {
-      s->Ahead.clear();
-      s->AheadAt = position;
-    } else {
-      s->Ahead.resize(static_cast<size_t>(2 * (position - s->AheadAt)));
-    }
   } else if (position > s->AheadEnd()) {
     // A song that belongs later: silence until it, as far as the kept sound may reach.
     uint64_t gap = position - s->AheadEnd();
@@ -788,10 +784,8 @@ void RecorderSamples(const int16_t* stereo, size_t frames, uint64_t position) {
   s->Ahead.insert(s->Ahead.end(), stereo, stereo + 2 * frames);
   if (s->Frames == 0) {
     // No picture yet: only the latest sound is kept, for the first frames.
-    if (s->Ahead.size() / 2 > SoundBeforeFirstFrame) {
-      uint64_t gone = s->Ahead.size() / 2 - SoundBeforeFirstFrame;
-      s->Ahead.erase(s->Ahead.begin(), s->Ahead.begin() + static_cast<std::ptrdiff_t>(2 * gone));
-      s->AheadAt += gone;
+    if (s->AheadEnd() > s->AheadAt + SoundBeforeFirstFrame) {
+      DropKeptBefore(*s, s->AheadEnd() - SoundBeforeFirstFrame);
     }
     return;
   }

@@ -219,8 +219,6 @@ int OsProcessId();
 // runs in a signal handler or on a system thread, so it may only store into a lock-free
 // atomic.
 using OsInterruptHandler = void (*)(int exitCode);
-// From the first moment: interrupts wait, held back, until OsCatchInterrupts.
-void OsHoldInterrupts();
 // Installs the handler and lets held interrupts through (one that came meanwhile is
 // handled now). After one, the next of the same kind ends the process at once, unless
 // a second one is wanted (OsWantSecondInterrupt). keepIgnored: an interrupt that was

@@ -592,11 +592,6 @@ int OsProcessId() { return static_cast<int>(getpid()); }
 
 void OsExitAtOnce(int code) { _exit(code); }
 
-void OsHoldInterrupts() {
-  sigset_t ending = EndingSet();
-  sigprocmask(SIG_BLOCK, &ending, nullptr);
-}
-
 void OsCatchInterrupts(OsInterruptHandler handler, bool keepIgnored) {
   Interrupted = handler;
   OpenLatch();

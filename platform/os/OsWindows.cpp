@@ -863,8 +863,8 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
   int code = ExitCodeOf(event);
   if (code == 0) return FALSE;
   if (InterruptsSeen.fetch_add(1) > 0 && !SecondWanted.load()) TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
-  int none = 0;
-  FirstExitCode.compare_exchange_strong(none, code);
+  int unset = 0;
+  FirstExitCode.compare_exchange_strong(unset, code);
   OsInterruptHandler handler = Handler.load();
   if (handler == nullptr) {
     int none = 0;
@@ -879,11 +879,6 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
   return TRUE;
 }
 }  // namespace
-
-void OsHoldInterrupts() {
-  InterruptEvent();
-  SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
-}
 
 void OsCatchInterrupts(OsInterruptHandler handler, bool keepIgnored) {
   // A console program started in a new process group has Ctrl+C off already, as the
